@@ -94,6 +94,11 @@ public:
     // Lowers the index limit (kMaxIndex by default); tests use it to reach the limit.
     void SetMaxIndex(uint32_t limit) { m_maxIndex = limit < kMaxIndex ? limit : kMaxIndex; }
 
+    // The format version of the record being read or written, for elements whose form
+    // depends on it (an LS topic reads its font size only from version 1 on).
+    void SetFormatVersion(int32_t v) { m_formatVersion = v; }
+    int32_t GetFormatVersion() const { return m_formatVersion; }
+
     bool IsLoading() const { return m_mode == load; }
     bool IsStoring() const { return m_mode == store; }
 
@@ -171,6 +176,7 @@ private:
 
     uint32_t m_nextIndex = 1;
     uint32_t m_maxIndex = kMaxIndex;
+    int32_t m_formatVersion = 0;
     std::vector<LoadEntry> m_loaded;  // index - 1 -> entry (reading)
     std::unordered_map<const CObject*, uint32_t> m_storedObjects;
     std::unordered_map<const CRuntimeClass*, uint32_t> m_storedClasses;

@@ -4,11 +4,14 @@
 #include "data/archive.h"
 #include "data/data_file.h"
 #include "data/ze_file.h"
+#include "data/vs_records.h"
 
 const std::vector<const CRuntimeClass*>& RegisteredClasses() {
     static const std::vector<const CRuntimeClass*> table = {
+        CVcWord::ThisClass(),
         CZeDataFile::ThisClass(),
         CZeFile::ThisClass(),
+        CZeVsFile::ThisClass(),
     };
     return table;
 }
