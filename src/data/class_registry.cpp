@@ -4,14 +4,19 @@
 #include "data/archive.h"
 #include "data/data_file.h"
 #include "data/ze_file.h"
+#include "data/ls_records.h"
 #include "data/vs_records.h"
 
 const std::vector<const CRuntimeClass*>& RegisteredClasses() {
     static const std::vector<const CRuntimeClass*> table = {
         CVcWord::ThisClass(),
+        CLsTopic::ThisClass(),
+        CZeExam::ThisClass(),
+        CLsSentence::ThisClass(),
         CZeDataFile::ThisClass(),
         CZeFile::ThisClass(),
         CZeVsFile::ThisClass(),
+        CZeLsFile::ThisClass(),
     };
     return table;
 }
