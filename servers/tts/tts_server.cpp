@@ -247,12 +247,15 @@ void CTtsServer::Serve(int fd, std::string peer) {
         std::string wave;
         if (code == kOk) code = m_engine.Synthesize(req, text, wave);
         if (code != kOk) return answerError(code, &req, text.size());
-        std::string head = FormatAnswerHeader(kOk, wave.size());
-        auto wdeadline = Clock::now() + std::chrono::milliseconds(m_opt.writeTimeoutMs);
-        bool sent = WriteAll(fd, head.data(), head.size(), wdeadline) &&
-                    WriteAll(fd, wave.data(), wave.size(), wdeadline);
+        // Header and wave leave in one piece, so the header never waits alone for an ACK.
+        const std::size_t waveBytes = wave.size();
+        std::string answer = FormatAnswerHeader(kOk, waveBytes);
+        answer += wave;
+        std::string().swap(wave);
+        bool sent = WriteAll(fd, answer.data(), answer.size(),
+                             Clock::now() + std::chrono::milliseconds(m_opt.writeTimeoutMs));
         close(fd);
-        LogLine(peer, &req, text.size(), sent ? kOk : kReadWriteError, wave.size(), elapsed());
+        LogLine(peer, &req, text.size(), sent ? kOk : kReadWriteError, waveBytes, elapsed());
     } catch (const std::exception&) {
         close(fd);
         LogLine(peer, nullptr, 0, kMemoryError, 0, elapsed());

@@ -37,7 +37,7 @@ struct IgnoreSigpipe {
 
 } // namespace
 
-bool ServerProcess::Start(const std::vector<std::string>& extraArgs) {
+bool ServerProcess::Start(const std::vector<std::string>& extraArgs, bool quiet) {
     Stop();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
@@ -55,6 +55,10 @@ bool ServerProcess::Start(const std::vector<std::string>& extraArgs) {
     }
     if (pid == 0) {
         dup2(out[1], 1);
+        if (quiet) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -17,7 +17,8 @@ class ServerProcess {
 public:
     ~ServerProcess() { Stop(); }
     // Starts the server with --port 0 and the extra arguments; waits for its ready line.
-    bool Start(const std::vector<std::string>& extraArgs = {});
+    // quiet sends the server's log to /dev/null instead of this process's standard error.
+    bool Start(const std::vector<std::string>& extraArgs = {}, bool quiet = false);
     void Stop();
     bool Running();
     int Port() const { return m_port; }
