@@ -215,7 +215,8 @@ int CKsMCIPlayer::Stop() {
 
 int CKsMCIPlayer::SeekTo(int ms) {
     if (m_nDeviceId == -1) return 0;
-    uint64_t frame = uint64_t(std::max(ms, 0)) * uint64_t(m_playback->Rate()) / 1000;
+    // Rounded up, so that the position read back is the one asked for.
+    uint64_t frame = (uint64_t(std::max(ms, 0)) * uint64_t(m_playback->Rate()) + 999) / 1000;
     m_playback->SetFrame(frame);
     return 1;
 }
