@@ -81,18 +81,22 @@ void DrawFitted(QPainter& p, const QRectF& r, const QString& text, double maxPx,
     if (text.isEmpty()) return;
     p.setPen(colour);
     // one line down to a comfortable size, then two lines, then one small line
-    const double oneLineFloor = text.size() >= 4 ? 11 : 9;
+    // Latin words are never broken inside; Korean captions may wrap between syllables.
+    bool hangul = false;
+    for (QChar ch : text) hangul = hangul || (ch.unicode() >= 0xAC00 && ch.unicode() <= 0xD7A3);
+    const bool canWrap = hangul || text.contains(' ') || text.contains('-');
+    const double oneLineFloor = canWrap && text.size() >= 4 ? std::min(11.0, maxPx) : 7;
     for (double px = maxPx; px >= oneLineFloor; px -= 0.5) {
         QFont f = MakeFont(px, bold);
         QFontMetricsF fm(f);
-        if (fm.horizontalAdvance(text) <= r.width() - 2 && fm.height() <= r.height() + 2) {
+        if (fm.horizontalAdvance(text) <= r.width() - 2 && (fm.height() <= r.height() + 2 || px <= 7)) {
             p.setFont(f);
             p.drawText(r, Qt::AlignCenter, text);
             return;
         }
     }
     const QStringList two = SplitTwo(text);
-    for (double px = maxPx; px >= 7; px -= 0.5) {
+    for (double px = maxPx; canWrap && px >= 7; px -= 0.5) {
         QFont f = MakeFont(px, bold);
         QFontMetricsF fm(f);
         const double w = std::max(fm.horizontalAdvance(two[0]), fm.horizontalAdvance(two[1]));
