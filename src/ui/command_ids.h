@@ -1,6 +1,7 @@
 // The program's own window messages and the standard command ids. Posted messages are
 // delivered later on the user-interface thread to the target's OnMessage (dialog.h).
 #pragma once
+#include "text/message_box.h"  // IDOK
 
 // Standard dialog commands (IDOK itself comes from text/message_box.h).
 constexpr int IDCANCEL = 2;

@@ -50,7 +50,7 @@ public:
     virtual void DrawPage(QPainter& dc);
 
     // Shows the window and repaints it at once (flag nonzero), or hides it.
-    void ShowDialog(int flag);
+    virtual void ShowDialog(int flag);
 
     // Nonzero while the dialog is shown (starts at 1).
     int m_bVisible = 1;
