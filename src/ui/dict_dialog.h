@@ -30,8 +30,11 @@ public:
     CWebBrowser2 m_browser;
     std::string m_strUrl;
 
-protected:
+public slots:
+    // Escape and the close box: hide only.
     void reject() override;
+
+protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
