@@ -4,10 +4,8 @@
 
 #include <QPainter>
 
-CZePage::CZePage() : CZeDialog(nullptr) {
-    // A page has no window of its own until CreatePage puts it into the main window.
-    setAttribute(Qt::WA_DontShowOnScreen, false);
-}
+// A page stays a hidden, parentless widget until CreatePage puts it into the main window.
+CZePage::CZePage() : CZeDialog(nullptr) {}
 
 CZePage::~CZePage() = default;
 
