@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "text/strutil.h"
@@ -87,9 +88,9 @@ struct CurlTransfer {
 
     // GET: body
     bool reading = false;
-    std::vector<char>* body = nullptr;
-    int64_t bodyLimit = 0;
-    bool overLimit = false;
+    const std::function<bool(const char*, size_t)>* sink = nullptr;
+    int64_t received = 0;
+    bool sinkFailed = false;
     bool report = false;
     CKsHttpDown* down = nullptr;
     bool refused = false;
@@ -217,7 +218,8 @@ size_t DownHeader(char* ptr, size_t size, size_t n, void* user) {
     }
     if (line == "\r\n" || line == "\n") {
         long status = x->Status();
-        if (status < 200 || status > 299 || !x->hasLength || x->badHead) {
+        if (status < 200 || status > 299 || !x->hasLength || x->badHead ||
+            x->contentLength > CKsHttpDown::kMaxBody) {
             x->badHead = true;
             return 0;  // ends the transfer: a failed GET
         }
@@ -230,18 +232,23 @@ size_t DownWrite(char* ptr, size_t size, size_t n, void* user) {
     auto* x = static_cast<CurlTransfer*>(user);
     size_t len = size * n;
     x->Touch();
-    if (!x->reading || !x->body) return CURL_WRITEFUNC_PAUSE;  // ReadAll takes the body
-    try {
-        if (static_cast<int64_t>(x->body->size() + len) > x->bodyLimit) {
-            x->overLimit = true;
-            return 0;
-        }
-        x->body->insert(x->body->end(), ptr, ptr + len);
-    } catch (...) {
+    if (!x->reading || !x->sink) return CURL_WRITEFUNC_PAUSE;  // the reader takes the body
+    if (x->received + static_cast<int64_t>(len) > x->contentLength) {
+        x->sinkFailed = true;  // never more than announced
         return 0;
     }
-    if (x->report && x->down &&
-        x->down->OnProgress(x->contentLength, static_cast<int64_t>(x->body->size())) == 0) {
+    bool ok = false;
+    try {
+        ok = (*x->sink)(ptr, len);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        x->sinkFailed = true;
+        return 0;
+    }
+    x->received += static_cast<int64_t>(len);
+    if (x->report && x->down && x->down->OnProgress(x->contentLength, x->received) == 0) {
         x->refused = true;
         return 0;
     }
@@ -342,29 +349,36 @@ int CKsHttpDown::Request(const std::string& path) {
     }
 }
 
+bool CKsHttpDown::ReadInto(const std::function<bool(const char*, size_t)>& sink, bool report) {
+    if (!m_pXfer) return false;
+    CurlTransfer& x = *m_pXfer;
+    x.sink = &sink;
+    x.report = report;
+    x.reading = true;
+    if (!x.done) {
+        curl_easy_pause(x.easy, CURLPAUSE_CONT);  // hands over what arrived meanwhile
+        x.Drive(false);
+    }
+    bool ok = x.done && x.result == CURLE_OK && !x.sinkFailed && !x.refused && x.received == x.contentLength;
+    m_nLength = x.received;
+    Close();
+    return ok;
+}
+
 std::unique_ptr<std::vector<char>> CKsHttpDown::ReadAll(int64_t initial, int64_t growth, bool report,
                                                         int chunk) {
     if (!m_pXfer) return nullptr;
-    CurlTransfer& x = *m_pXfer;
     try {
         auto buf = std::make_unique<std::vector<char>>();
         // A hint only: never more than 1 MiB up front, whatever the server announced.
         int64_t reserve = std::clamp<int64_t>(initial, 0, int64_t(1) << 20);
         buf->reserve(static_cast<size_t>(reserve) + 1);
-        x.body = buf.get();
-        x.bodyLimit = kMaxBody;
-        x.report = report;
-        x.reading = true;
-        if (!x.done) {
-            curl_easy_pause(x.easy, CURLPAUSE_CONT);  // hands over what arrived meanwhile
-            x.Drive(false);
-        }
-        x.body = nullptr;
-        bool ok = x.done && x.result == CURLE_OK && !x.overLimit && !x.refused &&
-                  static_cast<int64_t>(buf->size()) == x.contentLength;
-        Close();
-        if (!ok) return nullptr;
-        m_nLength = static_cast<int64_t>(buf->size());
+        std::vector<char>* b = buf.get();
+        std::function<bool(const char*, size_t)> sink = [b](const char* p, size_t n) {
+            b->insert(b->end(), p, p + n);
+            return true;
+        };
+        if (!ReadInto(sink, report)) return nullptr;
         buf->push_back('\0');
         return buf;
     } catch (...) {
@@ -586,15 +600,17 @@ bool DownloadToBytes(const std::string& url, std::vector<char>& bytes) {
 }
 
 int HttpGetToFile(const std::string& url, const std::filesystem::path& path) {
-    std::vector<char> bytes;
-    if (!GetBody(url, bytes)) return 0;
-    // Written beside the target and renamed over it, so a failed write leaves neither a
-    // partial file nor a damaged earlier one.
+    CKsHttpDown down;
+    if (!down.Open(url)) return 0;
+    // The body goes to a file beside the target as it arrives and is renamed over the
+    // target when it is complete: a failed transfer or write leaves neither a partial
+    // file nor a damaged earlier one.
     std::filesystem::path part = path;
     part += ".part";
     int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return 0;
-    bool ok = WriteAllFd(fd, bytes.data(), bytes.size());
+    std::function<bool(const char*, size_t)> sink = [fd](const char* p, size_t n) { return WriteAllFd(fd, p, n); };
+    bool ok = down.ReadInto(sink, false);
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(part.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,13 +58,16 @@ public:
     // modest size: the buffer grows as bytes arrive, never from the server's word.
     std::unique_ptr<std::vector<char>> ReadAll(int64_t initial, int64_t growth, bool report,
                                                int chunk);
+    // Hands the body to sink block by block as it arrives (false from sink fails the
+    // transfer). True when the whole announced body was taken; m_nLength then holds it.
+    bool ReadInto(const std::function<bool(const char*, size_t)>& sink, bool report);
 
     std::string m_szServer;
     int m_nPort = 80;
     std::string m_szObject;
     int64_t m_nLength = 0;   // announced length after Open, bytes received after ReadAll
 
-    // Largest body this client holds in memory.
+    // Largest body this client accepts (a larger Content-Length fails the GET).
     static constexpr int64_t kMaxBody = int64_t(1) << 30;
 
 private:
