@@ -178,7 +178,12 @@ struct CurlTransfer {
                     connected = true;
                     Touch();
                 }
-            } else if (Clock::now() - lastActivity > std::chrono::milliseconds(std::max(1, t.m_nStallMs))) {
+            }
+            // Until the connection is seen standing, the connect time-out runs first; the
+            // stall limit then still ends a transfer that never got going.
+            const int64_t limit = static_cast<int64_t>(std::max(1, t.m_nStallMs)) +
+                                  (connected ? 0 : static_cast<int64_t>(std::max(1, t.m_nConnectMs)));
+            if (Clock::now() - lastActivity > std::chrono::milliseconds(limit)) {
                 stalled = true;
                 done = true;
                 result = CURLE_OPERATION_TIMEDOUT;
