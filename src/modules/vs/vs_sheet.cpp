@@ -49,23 +49,33 @@ void CVsSheet::DrawRows(QPainter& dc, int x, int y, int rows, int last, bool mar
     if (m_bmpRow.IsNull()) m_bmpRow.LoadBitmap(193);
     CZeFont font;
     font.SetFontEx(-13, true, kFaceBatang); // 10 points at 96 dpi
-    const int first = std::max(last - rows + 1, 0);
-    const int words = m_pFile ? m_pFile->GetWordCount() : 0;
     for (int k = 0; k < rows; ++k) {
         const int top = y + kRowHeight * k;
         m_bmpRow.DrawBitmap(dc, x, top);
-        const int index = first + k;
-        if (index > last || index >= words) continue;
-        const CVcWord* word = m_pFile->m_words.GetAt(index);
-        if (!word) continue;
-        // Known marks exist for words 0..199 only; a later word counts as unmarked.
-        const bool red = marked && m_pUFile && m_pUFile->GetKnownMark(index);
-        font.m_crText = red ? QColor(255, 0, 0) : QColor(255, 255, 255);
-        font.DrawTextColoured(dc, StrFormat("%d.", index + 1), QRect(x, top, 27, kRowHeight),
-                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-        const std::string& text = word->GetField(marked && !englishFirst ? 3 : 1);
-        font.DrawTextColoured(dc, text, QRect(x + 27, top, 104, kRowHeight), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        CVsListRow row;
+        if (!GetListRow(k, rows, last, marked, englishFirst, row)) continue;
+        font.m_crText = row.red ? QColor(255, 0, 0) : QColor(255, 255, 255);
+        font.DrawTextColoured(dc, row.number, QRect(x, top, 27, kRowHeight), DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        font.DrawTextColoured(dc, row.text, QRect(x + 27, top, 104, kRowHeight), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
+}
+
+bool CVsSheet::GetListRow(int k, int rows, int last, bool marked, int englishFirst, CVsListRow& row) const {
+    row = CVsListRow();
+    if (k < 0 || k >= rows) return false;
+    const int first = std::max(last - rows + 1, 0);
+    const int index = first + k;
+    const int words = m_pFile ? m_pFile->GetWordCount() : 0;
+    // The list reveals words up to the current one only.
+    if (index > last || index >= words) return false;
+    const CVcWord* word = m_pFile->GetWord(index);
+    if (!word) return false;
+    row.index = index;
+    row.number = StrFormat("%d.", index + 1);
+    row.text = word->GetField(marked && !englishFirst ? 3 : 1);
+    // Known marks exist for words 0..199 only; a later word counts as unmarked.
+    row.red = marked && m_pUFile && index <= 199 && m_pUFile->GetKnownMark(index) != 0;
+    return true;
 }
 
 void CVsSheet::ReportCompletion() {

@@ -11,6 +11,15 @@ class CZeVsFile;
 class CZeVsUFile;
 class QPainter;
 
+// What row k of the word list shows: the word's index (-1 for an empty row), its
+// number ("%d."), its text and whether it is drawn in red.
+struct CVsListRow {
+    int index = -1;
+    std::string number;
+    std::string text;
+    bool red = false;
+};
+
 class CVsSheet : public CZeSheet {
 public:
     enum { kRowHeight = 29 };
@@ -26,6 +35,8 @@ public:
     void DrawWordList(QPainter& dc, int x, int y, int rows, int last);
     // The blink-mode list: English (englishFirst) or Korean, known words in red.
     void DrawMarkedWordList(QPainter& dc, int x, int y, int rows, int last, int englishFirst);
+    // Row k of a list of rows ending at word last; false for an empty row.
+    bool GetListRow(int k, int rows, int last, bool marked, int englishFirst, CVsListRow& row) const;
     // Sends the unit-complete notice when the recording is done, every test has a score,
     // the session may store results and the network is on.
     void ReportCompletion();
