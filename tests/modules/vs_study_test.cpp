@@ -370,17 +370,17 @@ TEST_F(VsStudyTest, TimersDoNothingWhileAMessageBoxIsUp) {
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
     m_page->m_bMove = 1;
     m_page->SendCommand(CVsStudyPage::IDC_LAYOUT1);
-    int wordInBox = -2, cornerInBox = -2;
+    int repeatsInBox = -2, cornerInBox = -2;
     m_inBox = [&] {
         m_clock.Advance(5000);
         m_page->OnTimer(CVsStudyPage::kTimerDeadline);
         m_page->OnTimer(CVsStudyPage::kTimerMove);
-        wordInBox = m_page->m_nRepeatDone;
+        repeatsInBox = m_page->m_nRepeatDone;
         cornerInBox = m_page->m_nMoveCorner;
     };
     MessageBox("box");
     m_inBox = nullptr;
-    EXPECT_EQ(wordInBox, 0);
+    EXPECT_EQ(repeatsInBox, 0);
     EXPECT_EQ(cornerInBox, 0);
     m_page->OnTimer(CVsStudyPage::kTimerDeadline);
     m_page->OnTimer(CVsStudyPage::kTimerMove);
