@@ -443,3 +443,27 @@ TEST(ModalDialogs, DoModalRunsUntilEndDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageArray, PagesGoWithTheSheetOrWithTheirWindowButOnlyOnce) {
+    QPointer<CZePage> first, second;
+    {
+        CTestSheet sheet(2);
+        first = sheet.GetPage(0);
+        second = sheet.GetPage(1);
+        auto* window = new QWidget;
+        ASSERT_EQ(sheet.CreatePages(window, QRect(0, 0, 10, 10)), 1);
+        delete window;  // takes its child pages with it
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(sheet.GetPage(0), nullptr);
+        EXPECT_EQ(sheet.GetPageCount(), 2);
+    }  // the sheet deletes nothing twice
+    CTestSheet sheet(1);
+    first = sheet.GetPage(0);
+    sheet.m_pages.RemoveAll();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(sheet.GetPageCount(), 0);
+}
+
+}  // namespace
