@@ -1,9 +1,9 @@
 // CZePage: one study screen, a borderless child that fills the main window's work area.
 // Concrete pages load their skin and build their controls in OnInitDialog.
 #pragma once
-#include "ui/bitmap.h"
 #include "ui/dialog.h"
 
+#include <QPixmap>
 #include <QRect>
 
 class CZeSheet;
@@ -39,7 +39,7 @@ public:
 
     CZeSheet* m_pSheet = nullptr;
     QRect m_rcPage;
-    CKsBitmap m_bmpSkin;  // the page's background, loaded by the page itself
+    QPixmap m_bmpSkin;  // the page's background, loaded by the page itself
 
 protected:
     // The page's own initialisation (skin, controls); runs once from CreatePage after the

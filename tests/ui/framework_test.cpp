@@ -398,7 +398,7 @@ protected:
         g.setColorAt(1, QColor(230, 240, 250));
         p.fillRect(skin.rect(), g);
         p.fillRect(QRect(0, 0, 864, 40), QColor(20, 60, 100));
-        m_bmpSkin.SetImage(skin);
+        m_bmpSkin = QPixmap::fromImage(skin);
         return true;
     }
 };
@@ -413,7 +413,7 @@ TEST_F(FrameworkTest, PageDrawsItsSkinAndContentThroughDrawPage) {
     EXPECT_EQ(shot.size(), QSize(864, 732));
     EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(20, 60, 100));
     EXPECT_EQ(QColor(shot.pixel(120, 110)), QColor(200, 30, 30));
-    EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(page.m_bmpSkin.Image().pixel(5, 5)));
+    EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(page.m_bmpSkin.toImage().pixel(5, 5)));
 }
 
 TEST(ModalDialogs, TheHookRunsInsteadOfExec) {
