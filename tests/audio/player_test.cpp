@@ -111,7 +111,8 @@ TEST_F(PlayerTest, PositionsAdvanceAndTheEndKeepsPlayingSet) {
 }
 
 TEST_F(PlayerTest, PauseKeepsPlayingSetAndPlayResumes) {
-    ASSERT_EQ(player.OpenFile(dir / "a.mp3", 1), 1);
+    std::vector<char> longer = EncodeMp3(Tone(3.0, 440, 660), 44100, 128);
+    ASSERT_EQ(player.OpenDataFile(longer, 1), 1);
     ASSERT_EQ(player.Play(0), 1);
     ASSERT_TRUE(WaitUntil([&] { return player.GetPosition() >= 100; }));
     ASSERT_EQ(player.Pause(), 1);
