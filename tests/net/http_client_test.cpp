@@ -105,6 +105,15 @@ TEST(HttpGet, SendsExactRequestForEverySchemeSpelling) {
     for (const auto& r : reqs) EXPECT_EQ(r, expected);
 }
 
+// Bytes a request line cannot carry are escaped; escapes already there stay as they are.
+TEST(HttpGet, PathBytesAreEscapedForTheRequestLine) {
+    CLoopbackServer server(Raw(CLoopbackServer::Answer("x")));
+    std::string text;
+    ASSERT_EQ(DownloadToString(server.Base() + "/a b/\xB1\xE8#frag?q=%41\"<>", text), 1);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /a%20b/%B1%E8%23frag?q=%41%22%3C%3E HTTP/1.0\r\n", 0), 0u);
+}
+
 TEST(HttpGet, HostAloneRequestsRoot) {
     CLoopbackServer server(Raw(CLoopbackServer::Answer("x")));
     std::string text;
