@@ -151,6 +151,11 @@ TEST(HttpGet, AnswerTable) {
         std::string text = "previous";
         EXPECT_EQ(DownloadToString(server.Base() + "/x", text), c.ok ? 1 : 0) << c.name;
         EXPECT_EQ(text, c.ok ? c.text : std::string()) << c.name;
+        std::vector<char> bytes = {'o', 'l', 'd'};
+        EXPECT_EQ(DownloadToBytes(server.Base() + "/x", bytes), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.fileBytes) << c.name;
+        }
 
         const fs::path file = dir / "out.bin";
         fs::remove(file);
@@ -160,7 +165,7 @@ TEST(HttpGet, AnswerTable) {
             EXPECT_EQ(ReadFile(file), c.fileBytes) << c.name;
         }
         EXPECT_FALSE(fs::exists(dir / "out.bin.part")) << c.name;
-        EXPECT_EQ(server.RequestCount(), 2u) << c.name;  // nothing retried, no redirect followed
+        EXPECT_EQ(server.RequestCount(), 3u) << c.name;  // nothing retried, no redirect followed
     }
     fs::remove_all(dir);
 }
