@@ -1,0 +1,185 @@
+#include "progress_store.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// A prepared statement that finalises itself.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr) != SQLITE_OK) m_s = nullptr;
+    }
+    ~Stmt() { sqlite3_finalize(m_s); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool ok() const { return m_s != nullptr; }
+    Stmt& Bind(int i, const std::string& text) {
+        if (m_s) sqlite3_bind_blob(m_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& Bind(int i, int value) {
+        if (m_s) sqlite3_bind_int(m_s, i, value);
+        return *this;
+    }
+    int Step() { return m_s ? sqlite3_step(m_s) : SQLITE_ERROR; }
+    int Int(int col) { return sqlite3_column_int(m_s, col); }
+    bool IsNull(int col) { return sqlite3_column_type(m_s, col) == SQLITE_NULL; }
+    std::string Text(int col) {
+        const void* p = sqlite3_column_blob(m_s, col);
+        int n = sqlite3_column_bytes(m_s, col);
+        return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_s = nullptr;
+};
+
+}  // namespace
+
+CProgressStore::~CProgressStore() {
+    if (m_db) sqlite3_close(m_db);
+}
+
+bool CProgressStore::Exec(const char* sql) {
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CProgressStore::Open(const std::filesystem::path& file, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
+        if (m_db) sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    const char* schema =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE IF NOT EXISTS lesson("
+        "  pidx INTEGER PRIMARY KEY AUTOINCREMENT,"
+        "  semester BLOB NOT NULL, volume BLOB NOT NULL, date BLOB NOT NULL,"
+        "  id BLOB NOT NULL, module BLOB NOT NULL,"
+        "  UNIQUE(semester, volume, date, id, module));"
+        "CREATE TABLE IF NOT EXISTS progress("
+        "  pidx INTEGER NOT NULL REFERENCES lesson(pidx), name BLOB NOT NULL,"
+        "  ivalue INTEGER, tvalue BLOB, PRIMARY KEY(pidx, name));"
+        "CREATE TABLE IF NOT EXISTS rc_result("
+        "  semester BLOB NOT NULL, date BLOB NOT NULL, id BLOB NOT NULL,"
+        "  score INTEGER NOT NULL, total INTEGER NOT NULL, answers BLOB NOT NULL,"
+        "  PRIMARY KEY(semester, date, id));";
+    if (!Exec(schema)) {
+        error = sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int CProgressStore::LessonIndex(const std::string& semester, const std::string& volume,
+                                const std::string& date, const std::string& id,
+                                const std::string& module) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return 0;
+    {
+        Stmt ins(m_db,
+                 "INSERT OR IGNORE INTO lesson(semester, volume, date, id, module) VALUES(?,?,?,?,?)");
+        ins.Bind(1, semester).Bind(2, volume).Bind(3, date).Bind(4, id).Bind(5, module);
+        if (ins.Step() != SQLITE_DONE) return 0;
+    }
+    Stmt sel(m_db,
+             "SELECT pidx FROM lesson WHERE semester=? AND volume=? AND date=? AND id=? AND module=?");
+    sel.Bind(1, semester).Bind(2, volume).Bind(3, date).Bind(4, id).Bind(5, module);
+    return sel.Step() == SQLITE_ROW ? sel.Int(0) : 0;
+}
+
+std::optional<LearnerLesson> CProgressStore::FindLesson(int pIdx) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return std::nullopt;
+    Stmt sel(m_db, "SELECT semester, volume, date, id, module FROM lesson WHERE pidx=?");
+    sel.Bind(1, pIdx);
+    if (sel.Step() != SQLITE_ROW) return std::nullopt;
+    LearnerLesson l;
+    l.pIdx = pIdx;
+    l.semester = sel.Text(0);
+    l.volume = sel.Text(1);
+    l.date = sel.Text(2);
+    l.id = sel.Text(3);
+    l.module = sel.Text(4);
+    return l;
+}
+
+bool CProgressStore::SetInt(int pIdx, const std::string& name, int value) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return false;
+    Stmt st(m_db, "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=excluded.ivalue");
+    st.Bind(1, pIdx).Bind(2, name).Bind(3, value);
+    return st.Step() == SQLITE_DONE;
+}
+
+bool CProgressStore::RaiseInt(int pIdx, const std::string& name, int value) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return false;
+    Stmt st(m_db, "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=MAX(COALESCE(ivalue, excluded.ivalue), excluded.ivalue)");
+    st.Bind(1, pIdx).Bind(2, name).Bind(3, value);
+    return st.Step() == SQLITE_DONE;
+}
+
+bool CProgressStore::SetText(int pIdx, const std::string& name, const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return false;
+    Stmt st(m_db, "INSERT INTO progress(pidx, name, tvalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET tvalue=excluded.tvalue");
+    st.Bind(1, pIdx).Bind(2, name).Bind(3, text);
+    return st.Step() == SQLITE_DONE;
+}
+
+std::optional<int> CProgressStore::GetInt(int pIdx, const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return std::nullopt;
+    Stmt st(m_db, "SELECT ivalue FROM progress WHERE pidx=? AND name=?");
+    st.Bind(1, pIdx).Bind(2, name);
+    if (st.Step() != SQLITE_ROW || st.IsNull(0)) return std::nullopt;
+    return st.Int(0);
+}
+
+std::optional<std::string> CProgressStore::GetText(int pIdx, const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return std::nullopt;
+    Stmt st(m_db, "SELECT tvalue FROM progress WHERE pidx=? AND name=?");
+    st.Bind(1, pIdx).Bind(2, name);
+    if (st.Step() != SQLITE_ROW || st.IsNull(0)) return std::nullopt;
+    return st.Text(0);
+}
+
+bool CProgressStore::SaveRc(const std::string& semester, const std::string& date,
+                            const std::string& id, const RcResult& r) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return false;
+    Stmt st(m_db, "INSERT OR REPLACE INTO rc_result(semester, date, id, score, total, answers) "
+                  "VALUES(?,?,?,?,?,?)");
+    st.Bind(1, semester).Bind(2, date).Bind(3, id).Bind(4, r.score).Bind(5, r.total).Bind(6, r.answers);
+    return st.Step() == SQLITE_DONE;
+}
+
+std::optional<RcResult> CProgressStore::GetRc(const std::string& semester, const std::string& date,
+                                              const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return std::nullopt;
+    Stmt st(m_db, "SELECT score, total, answers FROM rc_result WHERE semester=? AND date=? AND id=?");
+    st.Bind(1, semester).Bind(2, date).Bind(3, id);
+    if (st.Step() != SQLITE_ROW) return std::nullopt;
+    RcResult r;
+    r.score = st.Int(0);
+    r.total = st.Int(1);
+    r.answers = st.Text(2);
+    return r;
+}

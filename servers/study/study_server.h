@@ -1,0 +1,40 @@
+// The study server: every request of the player's study-server catalogue under
+// "/onlinestudy_v2_proc", the study-site pages the player shows (RC reading page, SS
+// lecture, grammar-check explanations) and the dictionary page "/small_index.nhn".
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct StudyServerOptions {
+    std::filesystem::path course;                 // the course folder
+    std::filesystem::path data;                   // progress database and uploads
+    size_t maxRequestBytes = 16 * 1024 * 1024;    // larger request bodies are refused (413)
+    // One line per request; empty = no logging.
+    std::function<void(const std::string&)> log;
+};
+
+class CStudyServer {
+public:
+    explicit CStudyServer(StudyServerOptions options);
+    ~CStudyServer();
+    CStudyServer(const CStudyServer&) = delete;
+    CStudyServer& operator=(const CStudyServer&) = delete;
+
+    // Creates the data folder and opens the progress database; false with a reason.
+    bool Init(std::string& error);
+    // Binds to address and port; false when the address is in use or invalid.
+    bool Bind(const std::string& address, int port);
+    // Binds to a free port of address; the port, or -1.
+    int BindToAnyPort(const std::string& address);
+    // Serves until Stop (blocks the calling thread).
+    bool Run();
+    void Stop();
+    bool IsRunning() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
