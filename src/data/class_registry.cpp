@@ -5,7 +5,9 @@
 #include "data/data_file.h"
 #include "data/ze_file.h"
 #include "data/ls_records.h"
+#include "data/ss_records.h"
 #include "data/vs_records.h"
+#include "data/ws_records.h"
 
 const std::vector<const CRuntimeClass*>& RegisteredClasses() {
     static const std::vector<const CRuntimeClass*> table = {
@@ -13,10 +15,15 @@ const std::vector<const CRuntimeClass*>& RegisteredClasses() {
         CLsTopic::ThisClass(),
         CZeExam::ThisClass(),
         CLsSentence::ThisClass(),
+        CSsSentence::ThisClass(),
+        CWsCheckInfo::ThisClass(),
         CZeDataFile::ThisClass(),
+        CWsRevision::ThisClass(),
         CZeFile::ThisClass(),
         CZeVsFile::ThisClass(),
         CZeLsFile::ThisClass(),
+        CZeSsFile::ThisClass(),
+        CZeWsUFile::ThisClass(),
     };
     return table;
 }

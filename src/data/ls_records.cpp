@@ -1,5 +1,7 @@
 #include "data/ls_records.h"
 
+#include <cstdint>
+
 #include "text/token_splitter.h"
 
 ZEL_IMPLEMENT_SERIAL(CZeExam, 1)
@@ -62,7 +64,11 @@ void CZeLsFile::Reset() {
 void CZeLsFile::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         m_nVersion = kCurrentVersion;
-        ar.WriteU32(static_cast<uint32_t>(m_nShowBlanks) + static_cast<uint32_t>(kNewFormBase));
+        // The flag is written as flag + 100, so it must stay within 0..INT32_MAX - 100 for
+        // the reader to see the new form (an old-form file may have held any value).
+        int32_t flag = m_nShowBlanks < 0 ? 0 : m_nShowBlanks;
+        if (flag > INT32_MAX - kNewFormBase) flag = INT32_MAX - kNewFormBase;
+        ar.WriteInt(flag + kNewFormBase);
         ar.WriteInt(m_nVersion);
         ar.WriteString(m_strTitle);
         ar.SetFormatVersion(m_nVersion);

@@ -313,9 +313,20 @@ TEST(ArchiveObjects, StringAndIntegerArrays) {
 }
 
 TEST(ArchiveObjects, RegistryHasExactNamesAndSchemas) {
-    ASSERT_NE(FindRegisteredClass("CZeDataFile"), nullptr);
-    EXPECT_EQ(FindRegisteredClass("CZeDataFile")->m_wSchema, 1);
-    EXPECT_EQ(FindRegisteredClass("CZeFile")->m_wSchema, 1);
+    const std::pair<const char*, int> expected[] = {
+        {"CVcWord", 1},     {"CLsTopic", 1}, {"CZeExam", 1},   {"CLsSentence", 1}, {"CSsSentence", 1},
+        {"CWsCheckInfo", 1}, {"CZeDataFile", 1}, {"CWsRevision", 1}, {"CZeFile", 1}, {"CZeVsFile", 1},
+        {"CZeLsFile", 2},   {"CZeSsFile", 1}, {"CZeWsUFile", 1},
+    };
+    ASSERT_EQ(RegisteredClasses().size(), std::size(expected));
+    for (const auto& [name, schema] : expected) {
+        const CRuntimeClass* rc = FindRegisteredClass(name);
+        ASSERT_NE(rc, nullptr) << name;
+        EXPECT_EQ(rc->m_wSchema, schema) << name;
+        EXPECT_STREQ(rc->m_lpszClassName, name);
+        EXPECT_EQ(rc->m_pfnCreateObject()->GetRuntimeClass(), rc) << name;
+    }
     EXPECT_EQ(FindRegisteredClass("CZEDATAFILE"), nullptr);
+    EXPECT_EQ(FindRegisteredClass("CZeWsFile"), nullptr);
     EXPECT_EQ(FindRegisteredClass(""), nullptr);
 }

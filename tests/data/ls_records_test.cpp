@@ -179,3 +179,18 @@ TEST(LsResults, ResetAndLimits) {
     EXPECT_EQ(u.GetRecording(5), nullptr);
     EXPECT_EQ(u.GetRecording(-1), nullptr);
 }
+
+TEST(LsLesson, AnOldFormFlagOutsideTheNewFormRangeIsWrittenReadably) {
+    // An old-form file may hold a negative flag; writing it as flag + 100 would turn the
+    // file into the old form again (and its topics would lose their font size).
+    CZeLsFile f;
+    ASSERT_EQ(LoadBody(f, I32(-7) + U16(0)), "ok");
+    EXPECT_EQ(f.m_nShowBlanks, -7);
+    f.m_topics.Add(Topic(1, "A"));
+    std::string body = f.SerializeBody();
+    EXPECT_EQ(body.substr(0, 4), I32(100));
+    CZeLsFile g;
+    ASSERT_EQ(LoadBody(g, body), "ok");
+    EXPECT_EQ(g.m_nShowBlanks, 0);
+    EXPECT_EQ(g.GetTopic(0)->m_nFontSize, 18);
+}

@@ -1,0 +1,19 @@
+// The shared functions that move one data block to and from the study server, and the
+// tag extraction used on server pages and lesson texts.
+#pragma once
+#include <string>
+
+class CZeDataFile;
+
+// Text between the first "<tag>" and the first "</tag>" after it (byte-wise, case
+// matters, no nesting). False and an empty out when either mark is missing.
+bool ExtractTag(const std::string& text, const std::string& tag, std::string& out);
+
+// Fetches url through "dn.tmp" in the working folder into dataFile. On a failed fetch
+// dataFile keeps its content; otherwise it is emptied and loaded from the file. "dn.tmp"
+// is deleted either way. True when the load succeeded.
+bool DownloadDataFile(const std::string& url, CZeDataFile& dataFile);
+
+// Posts the block to url as the form field "upload" under fileName; the server's reply
+// is discarded. True when the whole body was sent and the server answered 2xx.
+bool UploadDataFile(const std::string& url, const std::string& fileName, const CZeDataFile& dataFile);

@@ -1,0 +1,258 @@
+#include "net/study_api.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "app/settings/config.h"
+#include "app/settings/study_info.h"
+#include "net/http_client.h"
+#include "text/arg_parse.h"
+#include "text/cp949.h"
+#include "text/message_box.h"
+#include "text/strutil.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kProcPath = "/onlinestudy_v2_proc";
+
+std::string Code(int module) {
+    std::string code;
+    ModuleCodeFromIndex(module, code);
+    return code;
+}
+
+// The session query with the module's code and the id, then the index query: the pair
+// that follows the page name in every report.
+std::string ModuleQueries(const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return BuildStudyQuery(info, module, true) + "&" + indexQuery;
+}
+
+std::string Num(int n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string UrlEncode(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string StudyServerBase() { return AppConfig().m_strStudyServer + kProcPath; }
+
+std::string WebHostBase() { return "http://" + AppConfig().m_strWebHost; }
+
+std::string BuildStudyQuery(const CStudyInfo& info, int module, bool withId) {
+    std::string q = "semester=" + UrlEncode(info.m_strSemester) + "&volumn=" + UrlEncode(info.m_strVolume) +
+                    "&date=" + UrlEncode(info.m_strDate);
+    std::string code;
+    if (module != 0 && ModuleCodeFromIndex(module, code)) q += "&lect=" + code;
+    if (withId) q += "&id=" + UrlEncode(info.m_strId);
+    return q;
+}
+
+bool IsTrueAnswer(const std::string& answer) { return ToUpperCp949(answer) == "TRUE"; }
+
+bool MayReport(const CStudyInfo& info) { return AppConfig().m_bNetwork && info.m_nEditable != 0; }
+
+std::string DayStudyInfoUrl(const CStudyInfo& info) {
+    return StudyServerBase() + "/daystudy_info.asp?" + BuildStudyQuery(info, 0, false);
+}
+
+std::string StudyDownloadUrl(const CStudyInfo& info, int module) {
+    return StudyServerBase() + "/study_download.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) +
+           "&id=" + UrlEncode(info.m_strId);
+}
+
+std::string LectFileUrl(const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return StudyServerBase() + "/lect_file.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) + "&" +
+           indexQuery;
+}
+
+std::string LnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int topic) {
+    return StudyServerBase() + "/lns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+           "&lect=LS&id=" + UrlEncode(info.m_strId) + "&topic=" + Num(topic);
+}
+
+std::string WnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int resultNo) {
+    return StudyServerBase() + "/wns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+           "&lect=WS&file=" + Num(resultNo);
+}
+
+std::string RecDownloadUrl(const CStudyInfo& info, int module, const std::string& indexQuery, int rec) {
+    return StudyServerBase() + "/rec_download.asp?" + BuildStudyQuery(info, module, true) + "&rec=" + Num(rec) + "&" +
+           indexQuery;
+}
+
+std::string RecUploadUrl() { return StudyServerBase() + "/rec_upload.asp"; }
+std::string LnsUploadUrl() { return StudyServerBase() + "/lns_upload.asp"; }
+std::string WnsUploadUrl() { return StudyServerBase() + "/wns_upload.asp"; }
+
+std::string VsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int test, int result,
+                            const std::string& answer) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_VS, indexQuery) +
+           "&test=" + Num(test) + "&result=" + Num(result) + "&answer=" + UrlEncode(answer) + "&upload=test";
+}
+
+std::string LsFilloutResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
+           "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=fillout";
+}
+
+std::string LsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
+           "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=test";
+}
+
+std::string SsStudyDoneUrl(const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=st";
+}
+
+std::string SsTestDoneUrl(const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=test";
+}
+
+std::string WsCheckupResultUrl(const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
+           "&upload=checkup&result=" + Num(result);
+}
+
+std::string WsFeedbackUrl(const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
+           "&result=" + Num(result) + "&upload=feedback";
+}
+
+std::string StudyCompleteUrl(const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return StudyServerBase() + "/study_complete.asp?" + ModuleQueries(info, module, indexQuery);
+}
+
+std::string GCheckPopupUrl(const std::string& name) {
+    return StudyServerBase() + "/gcheck_popup.asp?name=" + UrlEncode(name);
+}
+
+std::string RcPageUrl(const CStudyInfo& info) {
+    return WebHostBase() + "/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=" + UrlEncode(info.m_strSemester) +
+           "&id=" + UrlEncode(info.m_strId) + "&date=" + UrlEncode(info.m_strDate);
+}
+
+std::string SsLectureUrl(const CStudyInfo& info, int sIdx) {
+    return WebHostBase() + "/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=" + Num(sIdx) +
+           "&semester=" + UrlEncode(info.m_strSemester);
+}
+
+std::string RecUploadName(const CStudyInfo& info, int module, int number) {
+    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_" + Code(module) + "_REC_" +
+           Num(module == MODULE_LS ? number : 1) + "_" + info.m_strId;
+}
+
+std::string LsAnswerUploadName(const CStudyInfo& info, int topic) {
+    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_LS_ANS_" + Num(topic) + "_" +
+           info.m_strId;
+}
+
+std::string WsTestUploadName(const CStudyInfo& info, int resultNo) {
+    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_WS_TEST_" + Num(resultNo) + "_" +
+           info.m_strId;
+}
+
+const std::string& StudyMessage(StudyMsg msg) {
+    static const std::string texts[] = {
+        Utf8ToCp949("서버에서 학습정보를 가져오지 못했습니다."),
+        Utf8ToCp949("서버로부터 잘못된 결과를 받았습니다."),
+        Utf8ToCp949("서버에서 정보를 읽어오지 못했습니다."),
+        Utf8ToCp949("강좌파일 수신에러"),
+        Utf8ToCp949("잘못된 강좌파일을 받았습니다."),
+        Utf8ToCp949("W&S 결과파일 수신에러"),
+        Utf8ToCp949("잘못된 W&S 결과파일을 수신하였습니다."),
+        Utf8ToCp949("녹음파일을 전송하지 못했습니다."),
+        Utf8ToCp949("채점결과를 전송하지 못했습니다."),
+        Utf8ToCp949("결과파일을 만들 수 없습니다."),
+        Utf8ToCp949("결과파일 업로드를 실패하였습니다."),
+        Utf8ToCp949("결과전송 실패"),
+        Utf8ToCp949("학습결과를 전송하지 못했습니다."),
+        Utf8ToCp949("테스트결과를 전송하지 못했습니다."),
+        Utf8ToCp949("결과를 전송하지 못했습니다."),
+        Utf8ToCp949("Feedback 파일을 전송 하지 못했습니다."),
+        Utf8ToCp949("학습완료를 전송하지 못했습니다."),
+        Utf8ToCp949("잘못된 실행입니다."),
+    };
+    static_assert(sizeof(texts) / sizeof(texts[0]) == static_cast<size_t>(StudyMsg::BadStart) + 1);
+    return texts[static_cast<size_t>(msg)];
+}
+
+bool SendReport(const std::string& url, StudyMsg failure) {
+    std::string answer;
+    if (DownloadToString(url, answer) && IsTrueAnswer(answer)) return true;
+    MessageBox(StudyMessage(failure), MB_OK);
+    return false;
+}
+
+bool OpenInBrowser(const std::string& url) {
+    try {
+        std::string full = CompleteHttpUrl(url);
+        std::string prog = "xdg-open";
+        char* argv[] = {prog.data(), full.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+        // The browser outlives the opener; reap the opener so it leaves no zombie.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ApplyHttpTimeouts(const CConfig& config) {
+    auto ms = [](int seconds, int fallback) {
+        if (seconds < 1) return fallback;
+        return seconds > 3600 ? 3600 * 1000 : seconds * 1000;
+    };
+    HttpTimeouts().m_nConnectMs = ms(config.m_nConnectTimeout, 10000);
+    HttpTimeouts().m_nStallMs = ms(config.m_nStallTimeout, 30000);
+}
+
+bool LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config) {
+    ApplyHttpTimeouts(config);
+    if (!PrepareSession(args, info, config)) return false;
+    if (!config.m_bNetwork) {
+        for (int m = MODULE_VS; m <= MODULE_LC; ++m) *info.ModuleFlag(m) = 1;
+        return true;
+    }
+    // In-house mode asks a host named like the page; the client puts "http://" in front.
+    const std::string url = config.m_bKestoHome ? std::string("daystudy_info.htm") : DayStudyInfoUrl(info);
+    std::string answer;
+    if (!DownloadToString(url, answer)) {
+        MessageBox(StudyMessage(StudyMsg::DayInfoFailed), MB_OK);
+        return false;
+    }
+    CArgParse parse;
+    parse.Parse(answer, ';');
+    int flags[6] = {};
+    for (int m = MODULE_VS; m <= MODULE_LC; ++m) {
+        if (!parse.GetInt(Code(m), flags[m - 1])) {
+            MessageBox(StudyMessage(StudyMsg::DayInfoBad), MB_OK);
+            return false;
+        }
+    }
+    for (int m = MODULE_VS; m <= MODULE_LC; ++m) *info.ModuleFlag(m) = flags[m - 1];
+    return true;
+}

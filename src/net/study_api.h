@@ -1,0 +1,107 @@
+// Every request the player makes to the study server, every server page it shows, the
+// upload file names and the messages shown when a request fails.
+//
+// Addresses are built on StudyServerBase() ("host[:port]/onlinestudy_v2_proc", no
+// scheme; the HTTP client adds "http://"). Every value that goes into a query is
+// percent-encoded as CP949 bytes, so a value can never add or change a parameter.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStudyInfo;
+class CConfig;
+
+// Letters, digits and "-_.~" stay; every other byte becomes %XX (upper-case hex).
+std::string UrlEncode(std::string_view cp949);
+
+// The study server's host from the settings followed by "/onlinestudy_v2_proc".
+std::string StudyServerBase();
+// "http://" and the web host of the study-site pages.
+std::string WebHostBase();
+
+// "semester=..&volumn=..&date=.." then "&lect=<code>" when module is 1..6, then "&id=.."
+// when withId is set.
+std::string BuildStudyQuery(const CStudyInfo& info, int module, bool withId);
+
+// The server's answer to a report counts when, upper-cased, it is exactly "TRUE".
+bool IsTrueAnswer(const std::string& answer);
+
+// Reports and uploads go out only with Network on and a session that may store results.
+bool MayReport(const CStudyInfo& info);
+
+// ---- Addresses. indexQuery is the module's result holder's BuildIndexQuery().
+std::string DayStudyInfoUrl(const CStudyInfo& info);
+std::string StudyDownloadUrl(const CStudyInfo& info, int module);
+std::string LectFileUrl(const CStudyInfo& info, int module, const std::string& indexQuery);
+std::string LnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int topic);
+std::string WnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int resultNo);
+// rec = the topic number for LS, 1 for VS and SS.
+std::string RecDownloadUrl(const CStudyInfo& info, int module, const std::string& indexQuery, int rec);
+std::string RecUploadUrl();
+std::string LnsUploadUrl();
+std::string WnsUploadUrl();
+// VS test result: test number, score, "1"/"0" per word.
+std::string VsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int test, int result,
+                            const std::string& answer);
+// LS fill-in result of a topic (after its answers were uploaded).
+std::string LsFilloutResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
+// LS test score of a topic.
+std::string LsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
+std::string SsStudyDoneUrl(const CStudyInfo& info, const std::string& indexQuery);
+std::string SsTestDoneUrl(const CStudyInfo& info, const std::string& indexQuery);
+std::string WsCheckupResultUrl(const CStudyInfo& info, const std::string& indexQuery, int result);
+std::string WsFeedbackUrl(const CStudyInfo& info, const std::string& indexQuery, int result);
+std::string StudyCompleteUrl(const CStudyInfo& info, int module, const std::string& indexQuery);
+// Opened in the desktop's browser.
+std::string GCheckPopupUrl(const std::string& name);
+// Shown in the embedded browser (scheme included).
+std::string RcPageUrl(const CStudyInfo& info);
+std::string SsLectureUrl(const CStudyInfo& info, int sIdx);
+
+// ---- Upload file names (all from the session record).
+// The recording of module 1, 3 or 4 (number 1) or of LS topic `number`.
+std::string RecUploadName(const CStudyInfo& info, int module, int number);
+std::string LsAnswerUploadName(const CStudyInfo& info, int topic);
+std::string WsTestUploadName(const CStudyInfo& info, int resultNo);
+
+// ---- Messages (CP949) the callers show when a request fails.
+enum class StudyMsg {
+    DayInfoFailed,         // 서버에서 학습정보를 가져오지 못했습니다.
+    DayInfoBad,            // 서버로부터 잘못된 결과를 받았습니다.
+    StudyDownloadFailed,   // 서버에서 정보를 읽어오지 못했습니다.
+    LectFileFailed,        // 강좌파일 수신에러
+    LectFileBad,           // 잘못된 강좌파일을 받았습니다.
+    WsResultFailed,        // W&S 결과파일 수신에러
+    WsResultBad,           // 잘못된 W&S 결과파일을 수신하였습니다.
+    RecUploadFailed,       // 녹음파일을 전송하지 못했습니다.
+    LsAnswerUploadFailed,  // 채점결과를 전송하지 못했습니다.
+    WsFileNotWritten,      // 결과파일을 만들 수 없습니다.
+    WsUploadFailed,        // 결과파일 업로드를 실패하였습니다.
+    ResultSendFailed,      // 결과전송 실패
+    StudyResultFailed,     // 학습결과를 전송하지 못했습니다.
+    TestResultFailed,      // 테스트결과를 전송하지 못했습니다.
+    CheckupFailed,         // 결과를 전송하지 못했습니다.
+    FeedbackUploadFailed,  // Feedback 파일을 전송 하지 못했습니다.
+    CompleteFailed,        // 학습완료를 전송하지 못했습니다.
+    BadStart,              // 잘못된 실행입니다.
+};
+const std::string& StudyMessage(StudyMsg msg);
+
+// ---- Requests.
+// Fetches url as text and judges it with IsTrueAnswer; shows failure's message (OK
+// button) when it does not count. Nothing is retried.
+bool SendReport(const std::string& url, StudyMsg failure);
+
+// Opens url in the desktop's browser ("http://" put in front when it has no scheme). The
+// URL is one argument of xdg-open, never a shell command. False when it cannot start.
+bool OpenInBrowser(const std::string& url);
+
+// The start-up session: the argument (args are those after the program name), the flag
+// overrides, then, with Network on, the day-study info from the server. Shows the
+// failure's message and returns false when the session may not start. Also applies the
+// settings' connect and stall time-outs to every later transfer.
+bool LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config);
+
+// Copies the settings' time-outs (seconds) into the HTTP client.
+void ApplyHttpTimeouts(const CConfig& config);

@@ -1,0 +1,54 @@
+#include "ui/bitmap.h"
+
+#include "resources/skin_bitmaps.h"
+
+QImage MakeKeyedImage(const QImage& image, QRgb key) {
+    if (image.isNull()) return {};
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb rgbKey = key & 0x00FFFFFFu;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((line[x] & 0x00FFFFFFu) == rgbKey) line[x] = 0;
+    }
+    return out;
+}
+
+CKsBitmap::CKsBitmap(const QImage& image) { SetImage(image); }
+
+bool CKsBitmap::LoadBitmap(int resId) {
+    const QImage img = LoadSkinImage(resId);
+    if (img.isNull()) return false;
+    SetImage(img);
+    return true;
+}
+
+void CKsBitmap::SetImage(const QImage& image) {
+    m_image = image;
+    m_keyed = QImage();
+}
+
+void CKsBitmap::DeleteObject() { SetImage(QImage()); }
+
+bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode rop) const {
+    if (m_image.isNull() || !dc.isActive()) return false;
+    const QPainter::CompositionMode old = dc.compositionMode();
+    dc.setCompositionMode(rop);
+    dc.drawImage(x, y, m_image);
+    dc.setCompositionMode(old);
+    return true;
+}
+
+bool CKsBitmap::DrawTransparent(QPainter& dc, int x, int y, const QColor& colour) const {
+    if (m_image.isNull() || !dc.isActive()) return false;
+    const QRgb key = colour.rgb() & 0x00FFFFFFu;
+    if (m_keyed.isNull() || m_keyedColour != key) {
+        m_keyed = MakeKeyedImage(m_image, key);
+        m_keyedColour = key;
+    }
+    const QPainter::CompositionMode old = dc.compositionMode();
+    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    dc.drawImage(x, y, m_keyed);
+    dc.setCompositionMode(old);
+    return true;
+}

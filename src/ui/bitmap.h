@@ -1,0 +1,38 @@
+// CKsBitmap: a bitmap resource with whole-image copy operations.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+
+// The picture with every pixel of colour key made fully transparent (the mask of a
+// transparent copy). The result is ARGB32; a null image gives a null image.
+QImage MakeKeyedImage(const QImage& image, QRgb key);
+
+class CKsBitmap {
+public:
+    CKsBitmap() = default;
+    explicit CKsBitmap(const QImage& image);
+    virtual ~CKsBitmap() = default;
+
+    // Loads bitmap resource id of the program; false when there is no such resource.
+    bool LoadBitmap(int resId);
+    void SetImage(const QImage& image);
+    void DeleteObject();
+    bool IsNull() const { return m_image.isNull(); }
+    const QImage& Image() const { return m_image; }
+
+    // Copies the whole bitmap to (x, y). The default mode is a plain copy of every pixel.
+    bool DrawBitmap(QPainter& dc, int x, int y,
+                    QPainter::CompositionMode rop = QPainter::CompositionMode_Source) const;
+    // Copies the whole bitmap to (x, y) leaving out the pixels of the given colour.
+    bool DrawTransparent(QPainter& dc, int x, int y, const QColor& colour) const;
+    QSize GetBitmapSize() const { return m_image.size(); }
+
+private:
+    QImage m_image;
+    // the last keyed copy, kept because pages draw the same mark with the same colour often
+    mutable QImage m_keyed;
+    mutable QRgb m_keyedColour = 0;
+};

@@ -1,0 +1,69 @@
+// CKsImgButton: a push button drawn from a strip of four images (normal, hover,
+// pressed, disabled).
+#pragma once
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QSize>
+#include <array>
+
+class CKsImgButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum State { StateNormal = 0, StateHover = 1, StateDisabled = 2, StatePressed = 3 };
+    enum Face { FaceNormal = 0, FaceHover = 1, FacePressed = 2, FaceDisabled = 3 };
+
+    explicit CKsImgButton(QWidget* parent = nullptr, int ctrlId = 0);
+    ~CKsImgButton() override;
+
+    // The control id the button's commands carry.
+    int GetDlgCtrlID() const { return m_nCtrlId; }
+    void SetDlgCtrlID(int id);
+
+    // Loads bitmap resource resId, splits it and moves the button to (x, y) with the size
+    // of one image.
+    bool LoadStripAt(int resId, int x, int y, bool vertical);
+    // Loads bitmap resource resId and splits it; position and size stay.
+    bool LoadStrip(int resId, bool vertical);
+    // Splits bitmap into the four state images (from the top when vertical, else from the
+    // left): normal, hover, pressed, disabled.
+    bool SetStripBitmap(const QImage& bitmap, bool vertical);
+
+    void EnableButton(bool flag);
+    void SetHighlight(bool flag);
+    bool GetHighlight() const { return m_bHighlight; }
+
+    int GetState() const { return m_nState; }
+    QSize GetImageSize() const { return m_imageSize; }
+    const QImage& GetFace(int face) const;
+    // The image a paint shows now: a Face value, or -1 when nothing is drawn.
+    int CurrentFace() const;
+
+signals:
+    // The button was clicked: its control id (the command).
+    void command(int ctrlId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void FreeImages();
+    void Recompute();
+    void OnMouseMove(const QPoint& pos);
+
+    int m_nCtrlId = 0;
+    int m_nState = StateNormal;
+    bool m_bHighlight = false;
+    bool m_bHover = false;
+    bool m_bMouseDown = false;
+    bool m_bCapture = false;
+    QSize m_imageSize;
+    std::array<QImage, 4> m_faces;
+};

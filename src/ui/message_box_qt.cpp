@@ -1,0 +1,32 @@
+#include "ui/message_box_qt.h"
+
+#include "text/message_box.h"
+#include "ui/qt_text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+QString MessageBoxCaption() { return QStringLiteral("ZelStudy"); }
+
+static int ShowQtMessageBox(const std::string& textCp949, unsigned type) {
+    try {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(MessageBoxCaption());
+        box.setText(FromCp949(textCp949));
+        if (type & MB_YESNO) {
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+        }
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return IDOK;
+    } catch (...) {
+        return (type & MB_YESNO) ? IDNO : IDOK;
+    }
+}
+
+void InstallQtMessageBoxHandler() { SetMessageBoxHandler(&ShowQtMessageBox); }

@@ -1,0 +1,37 @@
+#include "ui/page.h"
+
+#include "ui/sheet.h"
+
+#include <QPainter>
+
+// A page stays a hidden, parentless widget until CreatePage puts it into the main window.
+CZePage::CZePage() : CZeDialog(nullptr) {}
+
+CZePage::~CZePage() = default;
+
+void CZePage::DrawPage(QPainter& dc) {
+    if (!m_bmpSkin.isNull()) dc.drawPixmap(0, 0, m_bmpSkin);
+}
+
+int CZePage::CreatePage(QWidget* parent, const QRect& rect) {
+    m_rcPage = rect;
+    setParent(parent, Qt::Widget | Qt::FramelessWindowHint);
+    // Hidden until its sheet shows it.
+    hide();
+    m_bVisible = 0;
+    setGeometry(m_rcPage);
+    raise();
+    bool ok = false;
+    try {
+        ok = OnInitDialog();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) return 0;
+    setGeometry(m_rcPage);
+    m_bCreated = true;
+    update();
+    return 1;
+}
+
+int CZePage::SheetHasData() const { return m_pSheet ? m_pSheet->HasData() : 0; }

@@ -1,0 +1,25 @@
+// CZePageArray: the pages of a sheet in display order; it owns and deletes them.
+#pragma once
+#include <memory>
+#include <vector>
+
+class CZePage;
+
+class CZePageArray {
+public:
+    CZePageArray() = default;
+    ~CZePageArray();
+    CZePageArray(const CZePageArray&) = delete;
+    CZePageArray& operator=(const CZePageArray&) = delete;
+
+    int GetSize() const { return static_cast<int>(m_pages.size()); }
+    // The page at index, or nullptr when index is out of range.
+    CZePage* GetAt(int index) const;
+    // Takes ownership of page; returns its index.
+    int Add(CZePage* page);
+    // Deletes every page.
+    void RemoveAll();
+
+private:
+    std::vector<CZePage*> m_pages;
+};
