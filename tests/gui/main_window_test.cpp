@@ -350,7 +350,9 @@ TEST_F(PlayerTest, StartUpFailuresEndWithTheirMessages) {
         EXPECT_EQ(app.m_nRuns, 0);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], U(c.message));
-        if (!c.encoder) EXPECT_TRUE(g_server->Requests(mark).empty());
+        if (!c.encoder) {
+            EXPECT_TRUE(g_server->Requests(mark).empty());
+        }
     }
 }
 
