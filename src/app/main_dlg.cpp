@@ -213,7 +213,7 @@ void CMainDlg::DrawPage(QPainter& dc) {
     m_bmpBack.DrawBitmap(dc, 0, 0);
     CZeFont font;
     font.SetFontEx(-PointsToPixels(10), true, Cp("굴림"), QColor(0, 0, 0));
-    font.DrawTextColoured(dc, m_strTitle, m_rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    font.DrawTextColoured(dc, m_strTitle, m_rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (m_bTransferring) {
         // What is being fetched, beside the title, while the window waits for it.
         const int seconds = static_cast<int>((TickCount() - m_nTransferStart) / 1000);
@@ -225,7 +225,7 @@ void CMainDlg::DrawPage(QPainter& dc) {
         dc.drawRect(box.adjusted(0, 0, -1, -1));
         CZeFont small;
         small.SetFontEx(-PointsToPixels(9), false, Cp("굴림"), QColor(0, 0, 128));
-        small.DrawTextColoured(dc, text, box.adjusted(6, 0, -6, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        small.DrawTextColoured(dc, text, box.adjusted(6, 0, -6, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }
 
