@@ -1,5 +1,6 @@
 #include "audio/tts_lib.h"
 
+#include "app/settings/config.h"
 #include "audio/tts_client.h"
 #include "text/strutil.h"
 
@@ -23,6 +24,12 @@ void CTTSLib::SetServer(const char* address, int port) {
 void CTTSLib::SetSpeed(int percent) { m_nSpeed = std::clamp(percent, 50, 400); }
 
 void CTTSLib::SetTimeouts(int connectMs, int ioMs) { TTSSetTimeouts(connectMs, ioMs); }
+
+void CTTSLib::UseSettings(const CConfig& config) {
+    SetServer(config.m_strTtsServer.c_str(), kTtsPort);
+    int ms = std::clamp(config.m_nTtsTimeout, 1, 600) * 1000;
+    SetTimeouts(ms, ms);
+}
 
 bool CTTSLib::Speak(std::string_view textCp949, SpeechBuffer& buffer) {
     int handle = -1;

@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+class CConfig;
+
+// The text-to-speech server's port.
+inline constexpr int kTtsPort = 7000;
+
 class CTTSLib {
 public:
     CTTSLib();
@@ -24,6 +29,9 @@ public:
     void SetSpeed(int percent);
     // The client library's time limits in milliseconds (see TTSSetTimeouts).
     void SetTimeouts(int connectMs, int ioMs);
+    // Start-up's settings in one step: SetServer(TtsServer, kTtsPort), and TtsTimeout
+    // (seconds, clamped to 1..600) for both connecting and hearing from the server.
+    void UseSettings(const CConfig& config);
 
     // One request for textCp949. On success the previous audio of buffer is released, the
     // new wave file stored in it, and true returned. On failure m_nLastError holds the

@@ -1,5 +1,6 @@
 // The client library on its own: settings, error texts, the speech buffer, and answers
 // the real server never gives, from a scripted fake server.
+#include "app/settings/config.h"
 #include "audio/speech_buffer.h"
 #include "audio/tts_client.h"
 #include "audio/tts_lib.h"
@@ -52,6 +53,24 @@ TEST(TtsLib, SetServerStoresAddressAndPort) {
     SpeechBuffer buffer;
     EXPECT_FALSE(tts.Speak("apple", buffer));
     EXPECT_EQ(tts.m_nLastError, TTS_HOSTNAME_ERROR);
+}
+
+TEST(TtsLib, UseSettingsTakesServerAndTimeout) {
+    const std::pair<int, int> cases[] = {{10, 10000}, {2, 2000}, {0, 1000}, {-3, 1000}, {100000, 600000}};
+    for (auto [seconds, ms] : cases) {
+        CConfig config;
+        config.m_strTtsServer = "tts.local";
+        config.m_nTtsTimeout = seconds;
+        CTTSLib tts;
+        tts.UseSettings(config);
+        EXPECT_EQ(tts.m_strServer, "tts.local");
+        EXPECT_EQ(tts.m_nPort, 7000);
+        int connectMs = 0, ioMs = 0;
+        TTSGetTimeouts(connectMs, ioMs);
+        EXPECT_EQ(connectMs, ms) << seconds;
+        EXPECT_EQ(ioMs, ms) << seconds;
+    }
+    TTSSetTimeouts(3000, 10000);
 }
 
 TEST(TtsLib, ErrorTextsCoverTheTableAndFormatTheRest) {

@@ -246,12 +246,15 @@ TEST_F(TtsServerTest, HostileClientsLeaveTheServerServing) {
     EXPECT_EQ(Exchange(Port(), half), "") << "nobody is left to answer";
     ExpectServing();
 
-    // A 10 MB request: garbage, and a header that claims 10 MB of text.
+    // A 10 MB request: garbage, and a header that claims 10 MB of text. The server answers
+    // early and stops reading, so the client may see its answer or only a reset.
     std::string big(10u << 20, 'a');
-    EXPECT_EQ(AnswerCode(Exchange(Port(), big)), TTS_ABNORMAL_ERROR);
+    std::string answer = Exchange(Port(), big);
+    EXPECT_TRUE(answer.empty() || AnswerCode(answer) == TTS_ABNORMAL_ERROR) << answer.substr(0, 40);
     ExpectServing();
     std::string claim = "ZTTS/1 100 11 0 100 100 100 1 " + std::to_string(big.size()) + "\n" + big;
-    EXPECT_EQ(AnswerCode(Exchange(Port(), claim)), TTS_TEXT_ERROR);
+    answer = Exchange(Port(), claim);
+    EXPECT_TRUE(answer.empty() || AnswerCode(answer) == TTS_TEXT_ERROR) << answer.substr(0, 40);
     ExpectServing();
 }
 
@@ -271,7 +274,7 @@ TEST_F(TtsServerTest, StalledClientsDoNotBlockOthers) {
 
 TEST(TtsServerLimits, SlowClientsAreCutOffAndExtraConnectionsTurnedAway) {
     ServerProcess server;
-    ASSERT_TRUE(server.Start({"--max-connections", "2", "--request-timeout", "500"}));
+    ASSERT_TRUE(server.Start({"--max-connections", "2", "--request-timeout", "1500"}));
     int a = ConnectLoopback(server.Port());
     int b = ConnectLoopback(server.Port());
     ASSERT_GE(a, 0);

@@ -1,0 +1,80 @@
+#include "modules/vs/vs_sheet.h"
+
+#include "app/settings/config.h"
+#include "data/vs_records.h"
+#include "modules/vs/vs_rec_page.h"
+#include "modules/vs/vs_study_page.h"
+#include "modules/vs/vs_test_page.h"
+#include "net/study_api.h"
+#include "text/strutil.h"
+#include "ui/font.h"
+#include "ui/main_window.h"
+#include "ui/text_draw.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+const char kFaceBatang[] = "\xB9\xD9\xC5\xC1"; // "바탕" in CP949
+}
+
+CVsSheet::CVsSheet() {
+    AddPage(new CVsStudyPage);
+    AddPage(new CVsTestPage);
+    AddPage(new CVsRecPage);
+}
+
+int CVsSheet::Load() {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    if (!main) return 0;
+    m_pFile = &main->m_vsFile;
+    m_pUFile = &main->m_vsUFile;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (CZePage* page = GetPage(i)) page->InitPage();
+    return 1;
+}
+
+int CVsSheet::HasData() { return m_pFile && m_pFile->GetWordCount() > 0 ? 1 : 0; }
+
+void CVsSheet::DrawWordList(QPainter& dc, int x, int y, int rows, int last) {
+    DrawRows(dc, x, y, rows, last, false, 1);
+}
+
+void CVsSheet::DrawMarkedWordList(QPainter& dc, int x, int y, int rows, int last, int englishFirst) {
+    DrawRows(dc, x, y, rows, last, true, englishFirst);
+}
+
+void CVsSheet::DrawRows(QPainter& dc, int x, int y, int rows, int last, bool marked, int englishFirst) {
+    if (m_bmpRow.IsNull()) m_bmpRow.LoadBitmap(193);
+    CZeFont font;
+    font.SetFontEx(-13, true, kFaceBatang); // 10 points at 96 dpi
+    const int first = std::max(last - rows + 1, 0);
+    const int words = m_pFile ? m_pFile->GetWordCount() : 0;
+    for (int k = 0; k < rows; ++k) {
+        const int top = y + kRowHeight * k;
+        m_bmpRow.DrawBitmap(dc, x, top);
+        const int index = first + k;
+        if (index > last || index >= words) continue;
+        const CVcWord* word = m_pFile->m_words.GetAt(index);
+        if (!word) continue;
+        // Known marks exist for words 0..199 only; a later word counts as unmarked.
+        const bool red = marked && m_pUFile && m_pUFile->GetKnownMark(index);
+        font.m_crText = red ? QColor(255, 0, 0) : QColor(255, 255, 255);
+        font.DrawTextColoured(dc, StrFormat("%d.", index + 1), QRect(x, top, 27, kRowHeight),
+                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        const std::string& text = word->GetField(marked && !englishFirst ? 3 : 1);
+        font.DrawTextColoured(dc, text, QRect(x + 27, top, 104, kRowHeight), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void CVsSheet::ReportCompletion() {
+    if (!m_pFile || !m_pUFile) return;
+    if (!m_pUFile->m_bRecordingDone) return;
+    for (int t = 1; t <= m_pFile->GetTestCount(); ++t)
+        if (m_pUFile->GetScore(t) < 0) return;
+    CZeMainWindow* main = CZeMainWindow::Get();
+    if (!main || !main->m_studyInfo.m_nEditable) return;
+    if (!AppConfig().m_bNetwork) return;
+    SendReport(StudyCompleteUrl(main->m_studyInfo, 1, m_pUFile->BuildIndexQuery()), StudyMsg::CompleteFailed);
+}

@@ -1,0 +1,39 @@
+// The Vocabulary & Speaking module: the study, test and recording pages over the day's
+// VS lesson and the learner's VS results. The sheet draws the word list the pages show
+// at their right edge and tells the study server when the unit is complete.
+#pragma once
+#include "ui/bitmap.h"
+#include "ui/sheet.h"
+
+#include <string>
+
+class CZeVsFile;
+class CZeVsUFile;
+class QPainter;
+
+class CVsSheet : public CZeSheet {
+public:
+    enum { kRowHeight = 29 };
+
+    CVsSheet();
+
+    // Binds the main window's VS lesson and result records, then InitPage on pages 0..2.
+    int Load() override;
+    // Nonzero when the lesson holds at least one word.
+    int HasData() override;
+
+    // The numbered list of English words ending at word last (-1: rows only), in white.
+    void DrawWordList(QPainter& dc, int x, int y, int rows, int last);
+    // The blink-mode list: English (englishFirst) or Korean, known words in red.
+    void DrawMarkedWordList(QPainter& dc, int x, int y, int rows, int last, int englishFirst);
+    // Sends the unit-complete notice when the recording is done, every test has a score,
+    // the session may store results and the network is on.
+    void ReportCompletion();
+
+    CZeVsFile* m_pFile = nullptr;
+    CZeVsUFile* m_pUFile = nullptr;
+
+private:
+    void DrawRows(QPainter& dc, int x, int y, int rows, int last, bool marked, int englishFirst);
+    CKsBitmap m_bmpRow; // bitmap 193, behind every row
+};

@@ -1,0 +1,31 @@
+// A stand-in for the program's main window in page tests: it owns the records, players
+// and recorder through CZeMainWindow and records what pages ask of it.
+#pragma once
+#include "ui/main_window.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class CTestMainWindow : public CZeMainWindow {
+public:
+    CTestMainWindow() {
+        m_widget.resize(1024, 768);
+        LoadMarks();
+    }
+    void PumpWait(int ms) override { m_waits.push_back(ms); }
+    void PlayAnswerSound(int right) override { m_answerSounds.push_back(right); }
+    void ShowDictionary(const std::string& word) override { m_dictionaryWords.push_back(word); }
+    void ShowPage(int page, int forced) override { m_shownPages.push_back(page); }
+    int GetLineLevel() override { return m_level; }
+    void SetLineLevel(int value) override { m_level = value; }
+    CTTSLib& GetTts() override { return m_tts; }
+
+    // The parent of the pages under test (the work area of the real window).
+    QWidget m_widget;
+    CTTSLib m_tts;
+    int m_level = 50;
+    std::vector<int> m_waits, m_answerSounds, m_shownPages;
+    std::vector<std::string> m_dictionaryWords;
+};
