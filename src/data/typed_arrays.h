@@ -5,6 +5,7 @@
 // so every reader of an element checks for null. Access outside 0..count-1 throws
 // std::invalid_argument.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <list>

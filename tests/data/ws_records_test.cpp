@@ -181,3 +181,18 @@ TEST(WsResult, ResetComposeAndCopy) {
     EXPECT_EQ(copy.m_checks[2]->m_nLength, 6);
     EXPECT_EQ(copy.m_checks[2]->m_strAnswer, "answer");
 }
+
+TEST(WsResult, AFailedStoreLeavesThePreviousFile) {
+    CTempDir dir;
+    CZeWsUFile u = SampleResult();
+    EXPECT_EQ(u.StoreArchiveFile(dir / "missing" / "ws"), 0);
+    // A target that cannot be replaced: the old one stays and no temporary file is left.
+    std::filesystem::create_directories(dir / "ws" / "keep");
+    EXPECT_EQ(u.StoreArchiveFile(dir / "ws"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "ws" / "keep"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ws.tmp"));
+    // Replacing an earlier result file works.
+    WriteAll(dir / "ws2", "old");
+    ASSERT_NE(u.StoreArchiveFile(dir / "ws2"), 0);
+    EXPECT_EQ(ReadAll(dir / "ws2"), u.SerializeBody());
+}
