@@ -218,7 +218,7 @@ private:
     std::function<void(CMainDlg&)> m_steps;
 };
 
-class PlayerTest : public ::testing::Test {
+class PlayerRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         g_server = new ServerRun;
@@ -282,7 +282,7 @@ int Count(const std::vector<std::string>& v, const std::string& what) {
     return static_cast<int>(std::count(v.begin(), v.end(), what));
 }
 
-TEST_F(PlayerTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
+TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
     const size_t mark = g_server->Mark();
     bool ran = false;
     TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
@@ -327,7 +327,7 @@ TEST_F(PlayerTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
     EXPECT_EQ(again.m_nRuns, 1);
 }
 
-TEST_F(PlayerTest, StartUpFailuresEndWithTheirMessages) {
+TEST_F(PlayerRunTest, StartUpFailuresEndWithTheirMessages) {
     struct Case {
         std::vector<std::string> args;
         bool encoder;
@@ -356,7 +356,7 @@ TEST_F(PlayerTest, StartUpFailuresEndWithTheirMessages) {
     }
 }
 
-TEST_F(PlayerTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
+TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
     TestApp app({Session("20080620", "VS")}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.m_studyInfo.m_bLS, 0);
         dlg.OpenModule(MODULE_RC, 0);
@@ -379,7 +379,7 @@ TEST_F(PlayerTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(PlayerTest, VsResultsFromTheServerAndNoStudy) {
+TEST_F(PlayerRunTest, VsResultsFromTheServerAndNoStudy) {
     // An earlier session finished test 2 with two right answers.
     std::string info;
     ASSERT_TRUE(DownloadToString(Base() + "/study_download.asp?semester=ESL5&volumn=Vol04&date=20080619&lect=VS&id=" +
@@ -419,7 +419,7 @@ TEST_F(PlayerTest, VsResultsFromTheServerAndNoStudy) {
     }
 }
 
-TEST_F(PlayerTest, WsResultFileFollowsStudy1AndStudy2) {
+TEST_F(PlayerRunTest, WsResultFileFollowsStudy1AndStudy2) {
     const std::string date = "20080619";
     // Each case is a learner of its own whose server-side progress is set first.
     struct Case {
@@ -476,7 +476,7 @@ TEST_F(PlayerTest, WsResultFileFollowsStudy1AndStudy2) {
     }
 }
 
-TEST_F(PlayerTest, FailedLessonDownloadKeepsThePreviousModule) {
+TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
     TestApp app({Session("20080621", "LS")}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
         dlg.SendCommand(CMainDlg::IDC_SS);
@@ -497,7 +497,7 @@ TEST_F(PlayerTest, FailedLessonDownloadKeepsThePreviousModule) {
 }
 
 // Where the window runs its own loop while a transfer is on: painting goes on, input is off.
-TEST_F(PlayerTest, TransferKeepsPaintingWithInputDisabled) {
+TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputDisabled) {
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
         bool sawDisabled = false;
         int ticks = 0;
@@ -517,7 +517,7 @@ TEST_F(PlayerTest, TransferKeepsPaintingWithInputDisabled) {
     EXPECT_EQ(app.Run(), 0);
 }
 
-TEST_F(PlayerTest, WindowShapeButtonsAndScreenshots) {
+TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.size(), QSize(1024, 768));
         EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
