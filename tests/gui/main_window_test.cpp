@@ -578,4 +578,35 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PlayerRunTest, WhereSsAndWsOpen) {
+    struct Case {
+        std::string args;
+        int module;
+        const char* title;
+        bool firstPageEnabled;
+    };
+    const Case cases[] = {
+        // No lecture today: SS opens on its study page with the lecture button disabled.
+        {Session("20080619", "SS"), MODULE_SS, "Sentense & Speaking - Study", false},
+        // A reviewer lands on the WS revision page.
+        {"semester=ESL5;volume=Vol04;date=20080619;id=revwr;editable=400;lect=WS", MODULE_WS,
+         "Writing & Speaking - Revision", true},
+        // LC has no sheet: the window shows no module and an empty title.
+        {Session("20080621", "LC"), MODULE_NONE, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        AppConfig() = CConfig();
+        TestApp app({c.args}, [&](CMainDlg& dlg) {
+            EXPECT_EQ(dlg.m_nCurModule, c.module);
+            EXPECT_EQ(dlg.m_strTitle, c.title);
+            if (c.module != MODULE_NONE) {
+                EXPECT_EQ(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled(), c.firstPageEnabled);
+            }
+        });
+        EXPECT_EQ(app.Run(), 0);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace
