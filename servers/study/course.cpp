@@ -98,6 +98,10 @@ std::optional<CourseDay> CCourse::LoadDay(const fs::path& folder, const std::str
         if (t != ls->end() && t->is_array()) day.lsTopics = static_cast<int>(t->size());
     }
     day.lsTopics = std::clamp(day.lsTopics, 0, 5);
+    if (auto vs = ReadJson(folder / "VS.json"); vs && vs->is_object()) {
+        auto w = vs->find("words");
+        if (w != vs->end() && w->is_array()) day.vsWords = static_cast<int>(std::min<size_t>(w->size(), 200));
+    }
     return day;
 }
 

@@ -34,6 +34,7 @@ struct CourseDay {
     int sIdx = 0;                       // unique within the semester
     bool lecture = false;               // the SS lecture is offered today
     int lsTopics = 0;                   // topics of the LS lesson
+    int vsWords = 0;                    // words of the VS lesson; 0 when its source is not here
 };
 
 struct DictEntry {

@@ -265,8 +265,11 @@ struct CStudyServer::Impl {
         bool ok = false;
         if (kind == "test" && lect == "VS") {
             std::string answer = TrimWs(Param(req, "answer"));
+            // The player refuses to open VS when a stored answer string is not one
+            // character per word, so such a string is never stored.
             bool digits = !answer.empty() && answer.size() <= 200 &&
-                          answer.find_first_not_of("0123456789") == std::string::npos;
+                          answer.find_first_not_of("0123456789") == std::string::npos &&
+                          (day->vsWords == 0 || static_cast<int>(answer.size()) == day->vsWords);
             if (!test || *test < 1 || *test > 5 || !result || *result < 0 || *result > 200 || !digits)
                 return Refuse(res, 400);
             std::string n = std::to_string(*test);

@@ -87,9 +87,10 @@ CSoundSource& Source(int right) {
 } // namespace
 
 const std::vector<int16_t>& AnswerSoundSamples(int right) {
-    static const std::vector<int16_t> wrongSound = MakeWrong();
-    static const std::vector<int16_t> rightSound = MakeRight();
-    return right ? rightSound : wrongSound;
+    // Never destroyed: the device thread may still be mixing one while the program ends.
+    static const std::vector<int16_t>* wrongSound = new std::vector<int16_t>(MakeWrong());
+    static const std::vector<int16_t>* rightSound = new std::vector<int16_t>(MakeRight());
+    return right ? *rightSound : *wrongSound;
 }
 
 void PlayAnswerSound(int right) {

@@ -4,6 +4,8 @@
 #include "audio/audio_decoder.h"
 #include "audio/audio_output.h"
 #include "audio/rec_buffer.h"
+#include "audio/speech_buffer.h"
+#include "data/data_file.h"
 
 #include <SDL.h>
 
@@ -279,6 +281,10 @@ int CZeMCIPlayer::OpenDataFile(const void* data, size_t size, int slot) {
     return WriteAndOpen(SlotPath(slot), data, size, 1);
 }
 
+int CZeMCIPlayer::OpenDataFile(const CZeDataFile& dataFile, int slot) {
+    return OpenDataFile(dataFile.GetData(), size_t(std::max(dataFile.GetSize(), 0)), slot);
+}
+
 int CZeMCIPlayer::OpenRecBuffer(const CZeRecBuffer& buffer, int slot) {
     Close();
     if (buffer.m_pData == nullptr || buffer.m_nSize <= 0) return 0;
@@ -291,4 +297,8 @@ int CZeMCIPlayer::OpenRecBuffer(const CZeRecBuffer& buffer, int slot) {
 
 int CZeMCIPlayer::OpenBuffer(const void* data, size_t size, int mpeg) {
     return WriteAndOpen(BufferPath(), data, size, mpeg);
+}
+
+int CZeMCIPlayer::OpenBuffer(const SpeechBuffer& buffer, int mpeg) {
+    return OpenBuffer(buffer.m_pData, buffer.HasData() ? size_t(buffer.m_nSize) : 0, mpeg);
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 class CPlayback;
+class CZeDataFile;
 class CZeRecBuffer;
+struct SpeechBuffer;
 
 class CKsMCIPlayer {
 public:
@@ -59,11 +61,14 @@ public:
     int OpenDataFile(const std::vector<char>& bytes, int slot) {
         return OpenDataFile(bytes.data(), bytes.size(), slot);
     }
+    // A lesson data block (the native speaker's audio), written to "play<slot>".
+    int OpenDataFile(const CZeDataFile& dataFile, int slot);
     // A learner's recording, written to "play<slot>" and opened as MP3; 0 when the
     // buffer is empty or the file cannot be written.
     int OpenRecBuffer(const CZeRecBuffer& buffer, int slot);
     // A sound in memory (speech is wave data: mpeg 0), written to "play" and opened.
     int OpenBuffer(const void* data, size_t size, int mpeg);
+    int OpenBuffer(const SpeechBuffer& buffer, int mpeg);
     int OpenBuffer(const std::vector<char>& bytes, int mpeg) {
         return OpenBuffer(bytes.data(), bytes.size(), mpeg);
     }

@@ -64,6 +64,25 @@ bool ParsePort(std::string_view text, int& port) {
     return true;
 }
 
+// The path as it goes on the request line: bytes a URL cannot carry as they are
+// (spaces, non-ASCII bytes, "#" and the like) become %XX; everything else, "%" included,
+// goes out unchanged.
+std::string RequestPath(std::string_view path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        if (c <= ' ' || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // The libcurl handles and the state of one transfer.
@@ -330,7 +349,7 @@ int CKsHttpDown::Request(const std::string& path) {
         if (!x->Ok()) return 0;
         std::string host = m_szServer;
         if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
-        std::string url = "http://" + host + ":" + std::to_string(m_nPort) + m_szObject;
+        std::string url = "http://" + host + ":" + std::to_string(m_nPort) + RequestPath(m_szObject);
         x->Common(url, AgentName().c_str());
         x->headers = curl_slist_append(nullptr, "Accept:");  // no accept types
         curl_easy_setopt(x->easy, CURLOPT_HTTPHEADER, x->headers);
@@ -513,7 +532,7 @@ int CKsHttpFileUp::Upload(const void* data, size_t size, const std::string& url,
             return 0;
         }
         if (host.find(':') != std::string::npos) host = "[" + host + "]";
-        std::string full = "http://" + host + ":" + std::to_string(port) + path;
+        std::string full = "http://" + host + ":" + std::to_string(port) + RequestPath(path);
         x.Common(full, "HttpFileUp");
         for (const char* h :
              {"Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "

@@ -56,6 +56,8 @@ public:
     // announced length, refused progress, body larger than the limit). The buffer holds
     // m_nLength bytes and a zero byte after them. initial is only a hint, capped to a
     // modest size: the buffer grows as bytes arrive, never from the server's word.
+    // growth and chunk are kept for callers of the classic form; libcurl chooses the
+    // block sizes, and report calls OnProgress after each block it delivers.
     std::unique_ptr<std::vector<char>> ReadAll(int64_t initial, int64_t growth, bool report,
                                                int chunk);
     // Hands the body to sink block by block as it arrives (false from sink fails the
@@ -110,5 +112,5 @@ int HttpGetToFile(const std::string& url, const std::filesystem::path& path);
 int DownloadToFile(const std::string& url, const std::filesystem::path& path);
 // GET into text; the text ends at the first zero byte of the body. 1 on success.
 int DownloadToString(const std::string& url, std::string& text);
-// GET into bytes, whole (zero bytes kept). True on success.
+// GET into bytes, whole (zero bytes kept). True on success; bytes untouched on failure.
 bool DownloadToBytes(const std::string& url, std::vector<char>& bytes);

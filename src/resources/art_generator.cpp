@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -599,12 +600,17 @@ void DrawArea(QPainter& p, const SkinArea& a) {
         p.setPen(QPen(kPanelBorder, 1));
         p.drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
         break;
-    case AreaKind::Panel:
+    case AreaKind::Panel: {
+        QLinearGradient g(rf.topLeft(), rf.bottomLeft());
+        g.setColorAt(0, kPanel.lighter(108));
+        g.setColorAt(0.25, kPanel);
+        g.setColorAt(1, kPanel.darker(104));
         p.setPen(QPen(kPanelBorder, 1));
-        p.setBrush(kPanel);
+        p.setBrush(g);
         p.drawRoundedRect(rf.adjusted(-4, -4, 4, 4), 10, 10);
         DrawLabelAbove(p, r.adjusted(0, -4, 0, 0), a.label, false);
         break;
+    }
     case AreaKind::Well:
         p.setPen(QPen(kWellBorder, 1));
         p.setBrush(kWell);
@@ -837,6 +843,9 @@ int main(int argc, char** argv) {
     }
     try {
         QGuiApplication app(argc, argv);
+        if (!QFontDatabase::families().contains(QString::fromLatin1(kFontFamily)))
+            std::fprintf(stderr, "zel_artgen: warning: font %s is not installed; captions use a fallback\n",
+                         kFontFamily);
         if (argc == 3) return ContactSheet(QString::fromLocal8Bit(argv[2]), std::string(argv[1]) == "--skins");
         return Run(QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& ex) {

@@ -43,7 +43,7 @@ CBitmapSlider::~CBitmapSlider() = default;
 
 void CBitmapSlider::SetDlgCtrlID(int id) {
     m_nCtrlId = id;
-    setProperty("ctrlId", id);
+    setProperty("zelControlId", id);
 }
 
 namespace {

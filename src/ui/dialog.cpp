@@ -49,19 +49,30 @@ void CZeCommandRelay::Fire() {
     if (m_pDialog) m_pDialog->SendCommand(m_nId);
 }
 
+void CZeCommandRelay::Message(int message, int wParam, int lParam) {
+    if (!m_pDialog) return;
+    try {
+        m_pDialog->OnMessage(static_cast<unsigned>(message), static_cast<quintptr>(wParam), lParam);
+    } catch (...) {
+    }
+}
+
 void CZeDialog::AddControl(QWidget* control, int id) {
     if (!control) return;
     m_controls[id] = control;
     control->setProperty("zelControlId", id);
-    const QMetaObject* mo = control->metaObject();
-    int signal = mo->indexOfSignal("clicked()");
-    if (signal < 0) signal = mo->indexOfSignal("clicked(bool)");
-    if (signal < 0) return;
     // The relay lives as long as the control; a control added twice keeps one relay.
     for (auto* old : control->findChildren<CZeCommandRelay*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
+    const QMetaObject* mo = control->metaObject();
+    int clicked = mo->indexOfSignal("clicked()");
+    if (clicked < 0) clicked = mo->indexOfSignal("clicked(bool)");
+    const int message = mo->indexOfSignal("sliderMessage(int,int,int)");
+    if (clicked < 0 && message < 0) return;
     auto* relay = new CZeCommandRelay(control, this, id);
-    QObject::connect(control, mo->method(signal), relay,
-                     relay->metaObject()->method(relay->metaObject()->indexOfSlot("Fire()")));
+    const QMetaObject* rmo = relay->metaObject();
+    if (clicked >= 0) QObject::connect(control, mo->method(clicked), relay, rmo->method(rmo->indexOfSlot("Fire()")));
+    if (message >= 0)
+        QObject::connect(control, mo->method(message), relay, rmo->method(rmo->indexOfSlot("Message(int,int,int)")));
 }
 
 QWidget* CZeDialog::GetDlgItem(int id) const {

@@ -34,6 +34,8 @@ public:
     CZeCommandRelay(QObject* control, CZeDialog* dialog, int id) : QObject(control), m_pDialog(dialog), m_nId(id) {}
 public slots:
     void Fire();
+    // A control's posted message (sliders: message, their id, the position).
+    void Message(int message, int wParam, int lParam);
 
 private:
     CZeDialog* m_pDialog;
@@ -62,8 +64,9 @@ public:
     int TimerPeriod(unsigned id) const { return m_timers.Period(id); }
     virtual void OnTimer(unsigned id);
 
-    // Controls by id: AddControl records a child control under its id, and when the
-    // control has a clicked() signal its clicks become OnCommand(id).
+    // Controls by id: AddControl records a child control under its id; when the control
+    // has a clicked() signal its clicks become OnCommand(id), and when it has a
+    // sliderMessage(int,int,int) signal those become OnMessage(message, id, position).
     void AddControl(QWidget* control, int id);
     QWidget* GetDlgItem(int id) const;
     // Runs the command of a control id (what a click does).

@@ -1,6 +1,7 @@
 #include "ui/edit.h"
 
 #include "text/strutil.h"
+#include "ui/bitmap.h"
 #include "ui/command_ids.h"
 #include "ui/dialog.h"
 #include "ui/font.h"
@@ -64,6 +65,10 @@ void CZeEdit::SetBkColor(QColor colour, bool redraw) {
 void CZeEdit::SetBkBitmap(const QPixmap& bitmap, bool redraw) {
     m_bmpBack = bitmap;
     if (redraw) viewport()->update();
+}
+
+void CZeEdit::SetBkBitmap(const CKsBitmap& bitmap, bool redraw) {
+    SetBkBitmap(bitmap.IsNull() ? QPixmap() : QPixmap::fromImage(bitmap.Image()), redraw);
 }
 
 void CZeEdit::SetTextColor(QColor colour, bool redraw) {

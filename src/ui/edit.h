@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CKsBitmap;
 class CKsFont;
 
 class CZeEdit : public QTextEdit {
@@ -24,6 +25,7 @@ public:
     // Background colour (invalid: none), background bitmap (null: none), text colour.
     void SetBkColor(QColor colour, bool redraw = true);
     void SetBkBitmap(const QPixmap& bitmap, bool redraw = true);
+    void SetBkBitmap(const CKsBitmap& bitmap, bool redraw = true);
     void SetTextColor(QColor colour, bool redraw = true);
     QColor BkColor() const { return m_crBack; }
     QColor TextColor() const { return m_crText; }

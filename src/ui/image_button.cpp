@@ -22,7 +22,7 @@ CKsImgButton::~CKsImgButton() {
 
 void CKsImgButton::SetDlgCtrlID(int id) {
     m_nCtrlId = id;
-    setProperty("ctrlId", id);
+    setProperty("zelControlId", id);
 }
 
 void CKsImgButton::FreeImages() {

@@ -39,7 +39,7 @@ public:
 
     CZeSheet* m_pSheet = nullptr;
     QRect m_rcPage;
-    QPixmap m_bmpSkin;
+    QPixmap m_bmpSkin;  // the page's background, loaded by the page itself
 
 protected:
     // The page's own initialisation (skin, controls); runs once from CreatePage after the

@@ -6,7 +6,7 @@ CZePageArray::~CZePageArray() { RemoveAll(); }
 
 CZePage* CZePageArray::GetAt(int index) const {
     if (index < 0 || index >= GetSize()) return nullptr;
-    return m_pages[static_cast<size_t>(index)];
+    return m_pages[static_cast<size_t>(index)].data();
 }
 
 int CZePageArray::Add(CZePage* page) {
@@ -15,7 +15,7 @@ int CZePageArray::Add(CZePage* page) {
 }
 
 void CZePageArray::RemoveAll() {
-    std::vector<CZePage*> pages;
+    std::vector<QPointer<CZePage>> pages;
     pages.swap(m_pages);
-    for (CZePage* p : pages) delete p;
+    for (const QPointer<CZePage>& p : pages) delete p.data();
 }

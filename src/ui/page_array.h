@@ -1,9 +1,11 @@
-// CZePageArray: the pages of a sheet in display order; it owns and deletes them.
+// CZePageArray: the pages of a sheet in display order; it owns and deletes them. A page
+// that its parent window has already deleted is not deleted again.
 #pragma once
-#include <memory>
+#include <QPointer>
+
 #include <vector>
 
-class CZePage;
+#include "ui/page.h"
 
 class CZePageArray {
 public:
@@ -21,5 +23,5 @@ public:
     void RemoveAll();
 
 private:
-    std::vector<CZePage*> m_pages;
+    std::vector<QPointer<CZePage>> m_pages;
 };

@@ -19,12 +19,15 @@ void CZeSheet::Show() {
 
 void CZeSheet::Hide() {
     if (!m_bShown) return;
-    for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->ShowDialog(0);
+    for (int i = 0; i < GetPageCount(); ++i) {
+        if (CZePage* page = GetPage(i)) page->ShowDialog(0);
+    }
     if (CZePage* page = GetCurrentPage()) page->ActivatePage(0);
     m_bShown = 0;
 }
 
 int CZeSheet::AddPage(CZePage* page) {
+    if (!page) return 0;
     page->m_pSheet = this;
     m_pages.Add(page);
     return 1;
@@ -32,7 +35,8 @@ int CZeSheet::AddPage(CZePage* page) {
 
 int CZeSheet::CreatePages(QWidget* parent, const QRect& rect) {
     for (int i = 0; i < GetPageCount(); ++i) {
-        if (!GetPage(i)->CreatePage(parent, rect)) return 0;
+        CZePage* page = GetPage(i);
+        if (!page || !page->CreatePage(parent, rect)) return 0;
     }
     return 1;
 }

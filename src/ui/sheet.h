@@ -25,7 +25,7 @@ public:
     // Whether the module's lesson data hold content.
     virtual int HasData() { return 0; }
 
-    // Takes ownership of page and appends it; returns 1.
+    // Takes ownership of page and appends it; returns 1 (0 for no page).
     int AddPage(CZePage* page);
     // Creates every page's window in index order; 0 at the first failure.
     int CreatePages(QWidget* parent, const QRect& rect);

@@ -1,6 +1,8 @@
 // The players on SDL's dummy output: positions move with time, nothing is heard.
 #include "audio/media_player.h"
 #include "audio/rec_buffer.h"
+#include "audio/speech_buffer.h"
+#include "data/data_file.h"
 
 #include "audio_test_util.h"
 
@@ -109,7 +111,8 @@ TEST_F(PlayerTest, PositionsAdvanceAndTheEndKeepsPlayingSet) {
 }
 
 TEST_F(PlayerTest, PauseKeepsPlayingSetAndPlayResumes) {
-    ASSERT_EQ(player.OpenFile(dir / "a.mp3", 1), 1);
+    std::vector<char> longer = EncodeMp3(Tone(3.0, 440, 660), 44100, 128);
+    ASSERT_EQ(player.OpenDataFile(longer, 1), 1);
     ASSERT_EQ(player.Play(0), 1);
     ASSERT_TRUE(WaitUntil([&] { return player.GetPosition() >= 100; }));
     ASSERT_EQ(player.Pause(), 1);
@@ -202,6 +205,29 @@ TEST_F(PlayerTest, RecordingAndSpeechBuffers) {
     // A folder that cannot be written.
     player.SetWorkFolder(dir / "a.mp3" / "sub");
     EXPECT_EQ(player.OpenDataFile(mp3, 1), 0);
+}
+
+TEST_F(PlayerTest, LessonDataBlocksAndSpeechBuffersOpenFromTheirBytes) {
+    CZeDataFile block;
+    ASSERT_TRUE(block.SetData(mp3.data(), mp3.size()));
+    ASSERT_EQ(player2.OpenDataFile(block, 2), 1);
+    EXPECT_EQ(player2.m_nLength, 600u);
+    EXPECT_EQ(ReadFile(dir / "play2"), mp3);
+    CZeDataFile empty;
+    EXPECT_EQ(player2.OpenDataFile(empty, 2), 0);
+    EXPECT_EQ(player2.m_nDeviceId, -1);
+
+    SpeechBuffer speech;
+    speech.m_bTtsOwned = false;
+    speech.m_pData = new unsigned char[wave.size()];
+    speech.m_nSize = int(wave.size());
+    std::memcpy(speech.m_pData, wave.data(), wave.size());
+    ASSERT_EQ(player.OpenBuffer(speech, 0), 1);
+    EXPECT_EQ(player.m_nLength, 400u);
+    EXPECT_EQ(ReadFile(dir / "play"), wave);
+    SpeechBuffer none;
+    EXPECT_EQ(player.OpenBuffer(none, 0), 0);
+    EXPECT_EQ(player.m_nDeviceId, -1);
 }
 
 TEST_F(PlayerTest, ResampledWaveReachesItsEnd) {

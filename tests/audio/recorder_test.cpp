@@ -116,6 +116,10 @@ TEST_F(RecorderTest, ARecordingDecodesToWhatTheMicrophoneHeard) {
     int lag = -1;
     double corr = BestCorrelation(ref, got, 3000, &lag);
     EXPECT_GT(corr, 0.9) << "lag " << lag;
+    RecordProperty("output_rate", int(rate));
+    RecordProperty("lag", lag);
+    RecordProperty("correlation_x1000", int(corr * 1000));
+    RecordProperty("decoded_minus_captured_frames", int(decodedFrames - capturedFrames));
 }
 
 TEST_F(RecorderTest, EdgeCasesOfTheCallingOrder) {

@@ -119,6 +119,18 @@ TEST(Mp3Decoder, ExactLengthAndSampleAccurateSeek) {
     EXPECT_LT(err / double(after.size()), 200.0);
 }
 
+namespace {
+std::string Noise(size_t n) {
+    std::string s(n, '\0');
+    uint32_t seed = 99;
+    for (auto& c : s) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return s;
+}
+} // namespace
+
 TEST(Mp3Decoder, RejectsWhatIsNotMpegAudio) {
     fs::path dir = TempFolder("mp3_bad");
     std::string text;
@@ -126,7 +138,7 @@ TEST(Mp3Decoder, RejectsWhatIsNotMpegAudio) {
     struct Case {
         const char* what;
         std::string bytes;
-    } cases[] = {{"text", text}, {"empty", ""}, {"zeros", std::string(20000, '\0')}};
+    } cases[] = {{"text", text}, {"empty", ""}, {"zeros", std::string(20000, '\0')}, {"noise", Noise(20000)}};
     for (const auto& c : cases) {
         fs::path p = dir / "x.mp3";
         WriteFile(p, c.bytes.data(), c.bytes.size());

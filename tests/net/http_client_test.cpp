@@ -105,6 +105,15 @@ TEST(HttpGet, SendsExactRequestForEverySchemeSpelling) {
     for (const auto& r : reqs) EXPECT_EQ(r, expected);
 }
 
+// Bytes a request line cannot carry are escaped; escapes already there stay as they are.
+TEST(HttpGet, PathBytesAreEscapedForTheRequestLine) {
+    CLoopbackServer server(Raw(CLoopbackServer::Answer("x")));
+    std::string text;
+    ASSERT_EQ(DownloadToString(server.Base() + "/a b/\xB1\xE8#frag?q=%41\"<>", text), 1);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /a%20b/%B1%E8%23frag?q=%41%22%3C%3E HTTP/1.0\r\n", 0), 0u);
+}
+
 TEST(HttpGet, HostAloneRequestsRoot) {
     CLoopbackServer server(Raw(CLoopbackServer::Answer("x")));
     std::string text;
@@ -142,6 +151,11 @@ TEST(HttpGet, AnswerTable) {
         std::string text = "previous";
         EXPECT_EQ(DownloadToString(server.Base() + "/x", text), c.ok ? 1 : 0) << c.name;
         EXPECT_EQ(text, c.ok ? c.text : std::string()) << c.name;
+        std::vector<char> bytes = {'o', 'l', 'd'};
+        EXPECT_EQ(DownloadToBytes(server.Base() + "/x", bytes), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.fileBytes) << c.name;
+        }
 
         const fs::path file = dir / "out.bin";
         fs::remove(file);
@@ -151,7 +165,7 @@ TEST(HttpGet, AnswerTable) {
             EXPECT_EQ(ReadFile(file), c.fileBytes) << c.name;
         }
         EXPECT_FALSE(fs::exists(dir / "out.bin.part")) << c.name;
-        EXPECT_EQ(server.RequestCount(), 2u) << c.name;  // nothing retried, no redirect followed
+        EXPECT_EQ(server.RequestCount(), 3u) << c.name;  // nothing retried, no redirect followed
     }
     fs::remove_all(dir);
 }

@@ -220,3 +220,54 @@ TEST(SampleCourse, ServerServesTheSampleDaysPages) {
 }
 
 }  // namespace
+
+#ifdef ZEL_ZELPACK
+#include <cstdio>
+
+namespace {
+
+// zelpack dump of a built lesson, parsed.
+json Dump(const fs::path& lesson) {
+    std::string cmd = std::string("'") + ZEL_ZELPACK + "' dump '" + lesson.string() + "'";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        EXPECT_EQ(pclose(p), 0) << cmd;
+    }
+    json j = json::parse(out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << cmd;
+    return j;
+}
+
+TEST(SampleCourse, BuiltLessonFilesHoldTheSourcesContent) {
+    if (!fs::exists(kBuilt / "VS.zel")) GTEST_SKIP() << "espeak-ng or lame missing: the lessons were not built";
+    json vs = Dump(kBuilt / "VS.zel");
+    ASSERT_EQ(vs["words"].size(), Load(kSource / "VS.json")["words"].size());
+    EXPECT_EQ(vs["words"][0]["field3"], "방학, 휴가");
+    EXPECT_GT(vs["words"][0]["picture"]["size"].get<int>(), 1000);
+    EXPECT_EQ(vs["testCount"], 5);
+    json ls = Dump(kBuilt / "LS.zel");
+    json lsBuilt = Load(kBuilt / "LS.json");
+    ASSERT_EQ(ls["topics"].size(), 3u);
+    for (size_t t = 0; t < 3; ++t) {
+        EXPECT_GT(ls["topics"][t]["audio"]["size"].get<int>(), 10000);
+        ASSERT_EQ(ls["topics"][t]["sentences"].size(), lsBuilt["topics"][t]["sentences"].size());
+        for (size_t s = 0; s < ls["topics"][t]["sentences"].size(); ++s) {
+            EXPECT_EQ(ls["topics"][t]["sentences"][s]["start"], lsBuilt["topics"][t]["sentences"][s]["start"]);
+            EXPECT_EQ(ls["topics"][t]["sentences"][s]["end"], lsBuilt["topics"][t]["sentences"][s]["end"]);
+        }
+    }
+    json ss = Dump(kBuilt / "SS.zel");
+    ASSERT_GE(ss["sentences"].size(), 8u);
+    EXPECT_EQ(ss["sentences"][5]["text"], "I <B>used to</B> get carsick when I was young.");
+    EXPECT_GT(ss["sentences"][5]["partAudio"]["size"].get<int>(), 1000);
+    json ws = Dump(kBuilt / "WS.zel");
+    EXPECT_EQ(ws["checkup"], 1);
+    EXPECT_NE(ws["task"].get<std::string>().find("trip"), std::string::npos);
+    EXPECT_NE(ws["checkupText"].get<std::string>().find("<B>bus</B>.\r\n"), std::string::npos);
+    EXPECT_GT(ws["checkupAudio"]["size"].get<int>(), 10000);
+}
+
+}  // namespace
+#endif

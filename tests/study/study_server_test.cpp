@@ -159,6 +159,7 @@ TEST_F(StudyServerTest, ReportsWithAnotherLearnersOrAnUnknownPIdxAreRefused) {
         kBase + "study_upload.asp?" + Session("LS", "kim01") + "&" + Index(kim) + "&test=1&result=1&upload=test",
         kBase + "study_upload.asp?" + Session("VS", "kim01") + "&" + Index(kim) + "&test=9&result=1&answer=1&upload=test",
         kBase + "study_upload.asp?" + Session("VS", "kim01") + "&" + Index(kim) + "&test=1&result=1&answer=1%3B&upload=test",
+        kBase + "study_upload.asp?" + Session("VS", "kim01") + "&" + Index(kim) + "&test=1&result=1&answer=10&upload=test",
         kBase + "study_upload.asp?" + Session("VS", "kim01") + "&" + Index(kim) + "&upload=nonsense",
         kBase + "study_complete.asp?" + Session("VS", "kim01") + "&" + Index(lee),
     };

@@ -443,3 +443,59 @@ TEST(ModalDialogs, DoModalRunsUntilEndDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageArray, PagesGoWithTheSheetOrWithTheirWindowButOnlyOnce) {
+    QPointer<CZePage> first, second;
+    {
+        CTestSheet sheet(2);
+        first = sheet.GetPage(0);
+        second = sheet.GetPage(1);
+        auto* window = new QWidget;
+        ASSERT_EQ(sheet.CreatePages(window, QRect(0, 0, 10, 10)), 1);
+        delete window;  // takes its child pages with it
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(sheet.GetPage(0), nullptr);
+        EXPECT_EQ(sheet.GetPageCount(), 2);
+    }  // the sheet deletes nothing twice
+    CTestSheet sheet(1);
+    first = sheet.GetPage(0);
+    sheet.m_pages.RemoveAll();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(sheet.GetPageCount(), 0);
+}
+
+}  // namespace
+
+#include "ui/bitmap_slider.h"
+#include "ui/image_button.h"
+
+namespace {
+
+TEST(CommandDispatch, SkinnedControlsReachTheirDialog) {
+    CCommandDialog dlg;
+    auto* button = new CKsImgButton(&dlg, 1011);
+    dlg.AddControl(button, 1011);
+    button->click();
+    EXPECT_EQ(dlg.commands, (std::vector<int>{1011}));
+
+    auto* slider = new CBitmapSlider(&dlg, 1048);
+    QImage channel(120, 10, QImage::Format_RGB32), thumb(10, 10, QImage::Format_RGB32);
+    channel.fill(Qt::gray);
+    thumb.fill(Qt::blue);
+    ASSERT_TRUE(slider->SetChannelImages(channel, channel, false, QColor()));
+    ASSERT_TRUE(slider->SetThumbImages(thumb, thumb, false, QColor()));
+    slider->SetRange(0, 100);
+    slider->SetPos(50);
+    dlg.AddControl(slider, 1048);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(slider, &end);
+    PumpPosted();
+    ASSERT_EQ(dlg.messages.size(), 1u);
+    EXPECT_EQ(dlg.messages[0].msg, static_cast<unsigned>(WM_SLIDER_MOVED));
+    EXPECT_EQ(dlg.messages[0].w, 1048u);
+    EXPECT_EQ(dlg.messages[0].l, 100);
+}
+
+}  // namespace

@@ -218,3 +218,53 @@ TEST(ArtScreenshot, StudyPageInTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// An LS test page: tabs on the skin, a chosen answer with the selection marker and the
+// right mark on its card.
+TEST(ArtScreenshot, TestPageWithMarks) {
+    CKsBitmap skin, mark, check;
+    ASSERT_TRUE(skin.LoadBitmap(236));
+    ASSERT_TRUE(mark.LoadBitmap(197));
+    ASSERT_TRUE(check.LoadBitmap(194));
+    QImage page(864, 732, QImage::Format_RGB32);
+    {
+        QPainter p(&page);
+        skin.DrawBitmap(p, 0, 0);
+        mark.DrawBitmap(p, 743, 35);
+        // choice 2's number cell starts 10 pixels inside its row (24, 318) and is 50 wide;
+        // the marker is centred in it and shifted 10 pixels left
+        const int cellX = 24 + 10, cellY = 318;
+        check.DrawTransparent(p, cellX + (50 - 40) / 2 - 10, cellY + (108 - 40) / 2, QColor(192, 192, 192));
+        p.setPen(Qt::white);
+        p.setFont(QFont("NanumGothic", 20, QFont::Bold));
+        p.drawText(QRect(cellX, 210, 50, 108), Qt::AlignCenter, "1.");
+        p.drawText(QRect(cellX + 50, 210, 700, 108), Qt::AlignVCenter, "apple");
+    }
+    QWidget host;
+    host.setFixedSize(864, 732);
+    std::vector<CKsImgButton*> tabs;
+    for (int k = 0; k < 5; ++k) {
+        auto* tab = new CKsImgButton(&host, 1038 + k);
+        ASSERT_TRUE(tab->LoadStripAt(212 + k, 8 + 76 * k, 0, true));
+        tabs.push_back(tab);
+    }
+    tabs[1]->SetHighlight(true);
+    tabs[4]->EnableButton(false);
+    QPalette pal;
+    pal.setBrush(QPalette::Window, QPixmap::fromImage(page));
+    host.setPalette(pal);
+    host.setAutoFillBackground(true);
+    const QImage shot = host.grab().toImage();
+    shot.save("/tmp/zel_test_page.png");
+    // the key colour never reaches the page
+    for (int y = 318; y < 426; ++y)
+        for (int x = 24; x < 100; ++x) ASSERT_NE(shot.pixelColor(x, y), QColor(192, 192, 192)) << x << "," << y;
+    // the mark's card corner is the page around it
+    EXPECT_EQ(shot.pixelColor(743, 35), skin.Image().pixelColor(743, 35));
+    // the highlighted tab shows its pressed face
+    EXPECT_EQ(shot.pixelColor(84 + 38, 12), LoadStripImages(213, true)[2].pixelColor(38, 12));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Text controls and fonts: CP949 <-> Qt text, byte/position maps, fonts and presets,
 // formatted and centred text drawing, the Enter-reporting edit, the rich edit's marks and
 // word snapping, and the report list.
+#include "ui/bitmap.h"
 #include "ui/command_ids.h"
 #include "ui/dialog.h"
 #include "ui/edit.h"
@@ -292,7 +293,7 @@ TEST(Edit, BlendsIntoTheSkinOrPaintsItsBackground) {
     QImage skin(300, 120, QImage::Format_RGB32);
     skin.fill(QColor(200, 60, 200));
     QPainter(&skin).fillRect(QRect(150, 10, 60, 26), QColor(0, 0, 255));
-    bitmap.SetBkBitmap(QPixmap::fromImage(skin));
+    bitmap.SetBkBitmap(CKsBitmap(skin));
     bitmap.SetTextColor(QColor(255, 255, 255));
     bitmap.SetWindowText("bitmap");
     page.show();

@@ -1,0 +1,202 @@
+// The study server driven by the player's own HTTP client and its own request builders:
+// what the player sends is what the server understands, and what the server answers is
+// what the player expects.
+#include "study_fixture.h"
+
+#include "course.h"
+
+#include "app/settings/config.h"
+#include "app/settings/study_info.h"
+#include "app/settings/work_folder.h"
+#include "data/data_file.h"
+#include "net/data_transfer.h"
+#include "net/http_client.h"
+#include "net/study_api.h"
+#include "text/message_box.h"
+
+using namespace studytest;
+
+namespace {
+
+class StudyClientTest : public StudyServerTest {
+protected:
+    CStudyInfo info;
+    std::vector<std::string> messages;
+    MessageBoxHandler previousHandler;
+    std::string savedServer, savedWebHost;
+    fs::path savedWork;
+
+    void SetUp() override {
+        StudyServerTest::SetUp();
+        savedServer = AppConfig().m_strStudyServer;
+        savedWebHost = AppConfig().m_strWebHost;
+        AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(port);
+        AppConfig().m_strWebHost = "127.0.0.1:" + std::to_string(port);
+        AppConfig().m_bNetwork = 1;
+        savedWork = GetWorkFolder();
+        fs::create_directories(root / "temp");
+        SetWorkFolder(root / "temp");
+        info.m_strSemester = "ESL5";
+        info.m_strVolume = "Vol04";
+        info.m_strDate = "20080619";
+        info.m_strId = "kim01";
+        info.m_nEditable = 1;
+        previousHandler = SetMessageBoxHandler([this](const std::string& text, unsigned) {
+            messages.push_back(Cp949ToUtf8(text));
+            return IDOK;
+        });
+    }
+
+    void TearDown() override {
+        SetMessageBoxHandler(previousHandler);
+        AppConfig().m_strStudyServer = savedServer;
+        AppConfig().m_strWebHost = savedWebHost;
+        SetWorkFolder(savedWork);
+        StudyServerTest::TearDown();
+    }
+
+    // study_download as the main window sends it; the answer parsed.
+    CArgParse Open(int module) {
+        std::string answer;
+        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(info, module), answer));
+        CArgParse p;
+        p.Parse(answer, ';');
+        return p;
+    }
+
+    bool Report(const std::string& url) {
+        std::string answer;
+        return DownloadToString(url, answer) && IsTrueAnswer(answer);
+    }
+
+    bool Upload(const std::string& url, const std::string& name, const std::string& bytes) {
+        CZeDataFile block;
+        block.SetData(bytes.data(), bytes.size());
+        return UploadDataFile(url, name, block);
+    }
+
+    std::string Fetch(const std::string& url) {
+        CZeDataFile block;
+        if (!DownloadDataFile(url, block)) return "<none>";
+        return std::string(block.View());
+    }
+};
+
+TEST_F(StudyClientTest, ThePlayersStartUpReadsTheDayStudyInfo) {
+    std::vector<std::string> args = {"semester=ESL5;volumn=Vol04;date=20080619;id=kim01;editable=1;lect=WS"};
+    CStudyInfo started;
+    ASSERT_TRUE(LoadStudyInfo(args, started, AppConfig()));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(started.m_bVS + started.m_bLS + started.m_bSS + started.m_bWS + started.m_bRC, 5);
+    EXPECT_EQ(started.m_bLC, 0);
+    // A day the course does not have: the player's own failure message.
+    args = {"semester=ESL5;volumn=Vol04;date=20990101;id=kim01;editable=1;lect=VS"};
+    EXPECT_FALSE(LoadStudyInfo(args, started, AppConfig()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "서버에서 학습정보를 가져오지 못했습니다.");
+}
+
+TEST_F(StudyClientTest, VsResultsUploadedByThePlayerComeBackInTheNextSession) {
+    CArgParse p = Open(MODULE_VS);
+    std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                        "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    fs::path lesson = root / "VS.zel";
+    ASSERT_TRUE(DownloadToFile(LectFileUrl(info, MODULE_VS, index), lesson));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(lesson, bytes));
+    EXPECT_EQ(bytes, std::string("LF\0vs-lesson", 12));
+    EXPECT_TRUE(Report(VsTestResultUrl(info, index, 4, 2, "011")));
+    EXPECT_TRUE(Upload(RecUploadUrl(), RecUploadName(info, MODULE_VS, 1), "vs-recording"));
+    EXPECT_TRUE(Report(StudyCompleteUrl(info, MODULE_VS, index)));
+    p = Open(MODULE_VS);
+    EXPECT_EQ(p.GetInt("test4"), 2);
+    EXPECT_EQ(*p.GetValue("answer4"), "011");
+    EXPECT_EQ(p.GetInt("recording"), 1);
+    EXPECT_EQ(p.GetInt("study"), 1);
+    EXPECT_EQ(Fetch(RecDownloadUrl(info, MODULE_VS, index, 1)), "vs-recording");
+}
+
+TEST_F(StudyClientTest, LsAnswersTestsAndRecordingsPerTopic) {
+    CArgParse p = Open(MODULE_LS);
+    std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                        "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    std::string block = std::string("lend\x08\x08library", 13);
+    ASSERT_TRUE(Upload(LnsUploadUrl(), LsAnswerUploadName(info, 3), block));
+    EXPECT_TRUE(Report(LsFilloutResultUrl(info, index, 3, 2)));
+    EXPECT_TRUE(Report(LsTestResultUrl(info, index, 1, 4)));
+    EXPECT_TRUE(Upload(RecUploadUrl(), RecUploadName(info, MODULE_LS, 2), "ls-rec-2"));
+    p = Open(MODULE_LS);
+    EXPECT_EQ(p.GetInt("topic"), 3);
+    EXPECT_EQ(p.GetInt("study3"), 2);
+    EXPECT_EQ(p.GetInt("test1"), 4);
+    EXPECT_EQ(p.GetInt("recording2"), 1);
+    EXPECT_EQ(p.GetInt("recording1"), -1);
+    EXPECT_EQ(Fetch(LnsDownloadUrl(info, index, 3)), block);
+    EXPECT_EQ(Fetch(RecDownloadUrl(info, MODULE_LS, index, 2)), "ls-rec-2");
+}
+
+TEST_F(StudyClientTest, SsAndWsReportsAndTheWritingStages) {
+    CArgParse ss = Open(MODULE_SS);
+    std::string ssIndex = "tIdx=" + std::to_string(ss.GetInt("tIdx")) + "&sIdx=" + std::to_string(ss.GetInt("sIdx")) +
+                          "&pIdx=" + std::to_string(ss.GetInt("pIdx"));
+    EXPECT_TRUE(Report(SsStudyDoneUrl(info, ssIndex)));
+    EXPECT_TRUE(Report(SsTestDoneUrl(info, ssIndex)));
+    ss = Open(MODULE_SS);
+    EXPECT_EQ(ss.GetInt("Study1"), 1);
+    EXPECT_EQ(ss.GetInt("Study2"), 1);
+    EXPECT_EQ(ss.GetInt("test"), 1);
+    // The lecture page the player would show for this sIdx.
+    std::string lecture;
+    ASSERT_TRUE(DownloadToString(SsLectureUrl(info, ss.GetInt("sIdx")), lecture));
+    EXPECT_NE(lecture.find("used to"), std::string::npos);
+
+    CArgParse ws = Open(MODULE_WS);
+    std::string wsIndex = "tIdx=" + std::to_string(ws.GetInt("tIdx")) + "&sIdx=" + std::to_string(ws.GetInt("sIdx")) +
+                          "&pIdx=" + std::to_string(ws.GetInt("pIdx"));
+    ASSERT_TRUE(Upload(WnsUploadUrl(), WsTestUploadName(info, 1), "check-up result"));
+    EXPECT_TRUE(Report(WsCheckupResultUrl(info, wsIndex, 6)));
+    ASSERT_TRUE(Upload(WnsUploadUrl(), WsTestUploadName(info, 2), "first draft"));
+    ws = Open(MODULE_WS);
+    EXPECT_EQ(ws.GetInt("Study1"), 6);
+    EXPECT_EQ(ws.GetInt("Study2"), 1);
+    // The main window fetches result file Study2 + 1 ... which the reviewer uploads next.
+    ASSERT_TRUE(Upload(WnsUploadUrl(), WsTestUploadName(info, 3), "teacher's checks"));
+    ws = Open(MODULE_WS);
+    EXPECT_EQ(ws.GetInt("Study2"), 2);
+    fs::path file = root / "WS1.zel";
+    ASSERT_TRUE(DownloadToFile(WnsDownloadUrl(info, wsIndex, ws.GetInt("Study2") + 1), file));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(file, bytes));
+    EXPECT_EQ(bytes, "teacher's checks");
+    EXPECT_TRUE(Report(WsFeedbackUrl(info, wsIndex, 90)));
+    EXPECT_EQ(Open(MODULE_WS).GetInt("Study3"), 90);
+}
+
+TEST_F(StudyClientTest, AKoreanIdTravelsAsCp949) {
+    info.m_strId = Utf8ToCp949("김민호");
+    CArgParse p = Open(MODULE_VS);
+    std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                        "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    EXPECT_TRUE(Report(VsTestResultUrl(info, index, 1, 3, "111")));
+    EXPECT_TRUE(Upload(RecUploadUrl(), RecUploadName(info, MODULE_VS, 1), "korean"));
+    EXPECT_EQ(Fetch(RecDownloadUrl(info, MODULE_VS, index, 1)), "korean");
+    EXPECT_EQ(Open(MODULE_VS).GetInt("test1"), 3);
+    info.m_strId = "kim01";
+    EXPECT_EQ(Open(MODULE_VS).Find("test1"), nullptr);
+}
+
+TEST_F(StudyClientTest, RefusedUploadsCountAsFailuresForThePlayer) {
+    auto before = FilesUnder(root);
+    info.m_strId = "../../../escape";  // the upload name's id part
+    EXPECT_FALSE(Upload(RecUploadUrl(), RecUploadName(info, MODULE_VS, 1), "x"));
+    info.m_strId = "kim01";
+    EXPECT_FALSE(Upload(RecUploadUrl(), WsTestUploadName(info, 1), "x"));  // wrong endpoint
+    EXPECT_FALSE(Upload(RecUploadUrl(), RecUploadName(info, MODULE_VS, 1), std::string(100 * 1024, 'x')));
+    auto after = FilesUnder(root);
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    for (const std::string& f : added) EXPECT_EQ(f.rfind("data/progress.sqlite", 0), 0u) << f;
+    EXPECT_EQ(Open(MODULE_VS).GetInt("recording"), 0);
+}
+
+}  // namespace
