@@ -354,6 +354,8 @@ TEST_F(VsTestPageTest, TimeOutScoresWrongAndTheRightAnswerIsStillNeeded) {
     EXPECT_FALSE(Enabled(CVsTestPage::IDC_PREV));
     Tick(10000); // no second time-out
     EXPECT_EQ(m_page->m_nWrong, 1);
+    m_page->OnCommand(CVsTestPage::IDC_NEXT);
+    EXPECT_EQ(m_page->m_nQuestion, 0);
     m_page->Answer(m_page->m_nCorrectChoice);
     EXPECT_EQ(m_page->m_nRight, 0);
     EXPECT_EQ(m_page->m_results[0], 2);
@@ -628,6 +630,34 @@ TEST_F(VsTestPageTest, QueryStopForTheRecordingPage) {
     m_answer = IDYES;
     EXPECT_EQ(m_page->QueryStop(2, 0), 1);
     EXPECT_EQ(Count(U("테스트를 중지 하시겠습니까?")), 2);
+}
+
+TEST_F(VsTestPageTest, FailedSynthesisShowsOneMessagePerQuestionAndRepetitionGoesOn) {
+    Load(3, {{3, 0}});
+    m_page->m_bSound = 1;
+    m_page->m_nRepeat = CVsTestPage::kEndlessRepeat;
+    Show();
+    ASSERT_EQ(m_messages.size(), 1u); // the text-to-speech server is not there
+    EXPECT_EQ(m_page->m_dwSoundEnd, m_clock.Now() + 500);
+    for (int i = 1; i <= 4; ++i) {
+        Tick(500);
+        EXPECT_EQ(m_page->m_nRepeatDone, i);
+        EXPECT_NE(m_page->m_dwSoundEnd, 0u); // endless: the schedule goes on
+    }
+    EXPECT_EQ(m_messages.size(), 1u);
+    // Kind 3 asks field 2; a meaning question (kind 2, field 3) is never spoken.
+    m_page->OnCommand(CVsTestPage::IDC_NEXT); // strict: not before the right answer
+    EXPECT_EQ(m_page->m_nQuestion, 0);
+    m_page->Answer(m_page->m_nCorrectChoice);
+    m_page->OnCommand(CVsTestPage::IDC_NEXT);
+    EXPECT_EQ(m_page->m_nQuestion, 1);
+    EXPECT_EQ(m_messages.size(), 2u); // a new question: its own message
+    m_main->m_vsFile.m_nTestKind[0] = 2;
+    m_page->ActivatePage(0);
+    m_messages.clear();
+    Show();
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_page->m_dwSoundEnd, 0u);
 }
 
 TEST_F(VsTestPageTest, ScreenshotsOfARunningAndAFinishedTest) {

@@ -531,9 +531,12 @@ void CVsTestPage::OnCommand(int id) {
         break;
     case IDC_NEXT:
         m_dwAdvanceAt = 0;
+        // A strict test moves on only after the right answer (the button is disabled before).
+        if (m_nCurTest > 0 && IsStrict() && !(m_nSelected != 0 && m_nSelected == m_nCorrectChoice)) break;
         if (m_nQuestion + 1 < static_cast<int>(m_order.size())) GoToQuestion(m_nQuestion + 1);
         break;
     case IDC_PREV:
+        if (m_nCurTest > 0 && IsStrict()) break;
         if (m_nQuestion > 0) GoToQuestion(m_nQuestion - 1);
         break;
     case IDC_OK:
