@@ -675,6 +675,14 @@ TEST_F(VsTestPageTest, ScreenshotsOfARunningAndAFinishedTest) {
     QImage done = m_page->grab().toImage();
     EXPECT_TRUE(done.save("/tmp/vs_test_finished.png"));
     EXPECT_NE(running, done);
+    // Test 2 is open; a typed kind shows the answer box instead of the choices.
+    m_main->m_vsFile.m_nTestKind[1] = 5;
+    m_page->OnCommand(CVsTestPage::IDC_TEST2);
+    ASSERT_EQ(m_page->m_nCurTest, 2);
+    m_page->AnswerBox()->SetWindowText("word");
+    QImage typed = m_page->grab().toImage();
+    EXPECT_TRUE(typed.save("/tmp/vs_test_typed.png"));
+    EXPECT_NE(typed, done);
 }
 
 } // namespace
