@@ -3,6 +3,7 @@
 #include "modules/vs/vs_rec_page.h"
 
 #include "app/settings/config.h"
+#include "app/settings/work_folder.h"
 #include "audio/audio_output.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
@@ -54,6 +55,7 @@ protected:
               ("vsrec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        SetWorkFolder(dir);
         main.m_recorder.SetWorkFolder(dir);
         main.m_player.SetWorkFolder(dir);
         main.m_player2.SetWorkFolder(dir);
@@ -290,3 +292,136 @@ TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
     page->ActivatePage(1);
     EXPECT_TRUE(shown.empty());
 }
+
+#ifdef ZEL_STUDY_SERVER
+#include "net/http_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Value of key in a "k=v;k=v" answer, or -1.
+int AnswerValue(const std::string& answer, const std::string& key) {
+    size_t at = 0;
+    while ((at = answer.find(key + "=", at)) != std::string::npos) {
+        if (at == 0 || answer[at - 1] == ';' || answer[at - 1] == '&') return std::atoi(answer.c_str() + at + key.size() + 1);
+        at += key.size();
+    }
+    return -1;
+}
+
+// The study server as a child process over a copy of the sample course's day.
+class StudyServerProcess {
+public:
+    bool Start(const fs::path& root) {
+        const fs::path day = fs::path("ESL5") / "Vol04" / "20080619";
+        std::error_code ec;
+        fs::create_directories(root / "course" / day, ec);
+        fs::copy_file(fs::path(ZEL_SAMPLE_SOURCE_DIR) / "gcheck.json", root / "course" / "gcheck.json", ec);
+        for (const char* f : {"day.json", "VS.json"})
+            fs::copy_file(fs::path(ZEL_SAMPLE_SOURCE_DIR) / day / f, root / "course" / day / f, ec);
+        port = FreePort();
+        const std::string portText = std::to_string(port);
+        const std::string course = (root / "course").string(), data = (root / "data").string();
+        std::vector<std::string> args = {ZEL_STUDY_SERVER, "--port", portText, "--course", course,
+                                         "--data", data, "--quiet"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid, ZEL_STUDY_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
+        std::string answer;
+        return WaitUntil([&] {
+            return DownloadToString("127.0.0.1:" + portText +
+                                        "/onlinestudy_v2_proc/daystudy_info.asp?semester=ESL5&volumn=Vol04&date=20080619",
+                                    answer) != 0 &&
+                   answer.find("VS=1") != std::string::npos;
+        }, 10000);
+    }
+    ~StudyServerProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    pid_t pid = -1;
+    int port = -1;
+};
+
+} // namespace
+
+TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
+    StudyServerProcess server;
+    ASSERT_TRUE(server.Start(dir / "server"));
+    AppConfig().m_bNetwork = 1;
+    AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(server.port);
+    ApplyHttpTimeouts(AppConfig());
+    main.m_studyInfo.m_strSemester = "ESL5";
+    main.m_studyInfo.m_strVolume = "Vol04";
+    main.m_studyInfo.m_strDate = "20080619";
+    main.m_studyInfo.m_strId = "learner";
+    main.m_studyInfo.m_nEditable = 1;
+    std::string progress;
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    main.m_vsUFile.m_nTIdx = AnswerValue(progress, "tIdx");
+    main.m_vsUFile.m_nSIdx = AnswerValue(progress, "sIdx");
+    main.m_vsUFile.m_nPIdx = AnswerValue(progress, "pIdx");
+    ASSERT_GT(main.m_vsUFile.m_nPIdx, 0) << progress;
+    EXPECT_EQ(AnswerValue(progress, "recording"), 0) << progress;
+
+    Lesson(3);
+    page->ActivatePage(1);
+    RecordAll();
+    const std::vector<char> joined = Takes();
+    page->SendCommand(CRecPage::IDC_COMPLETE);
+    ASSERT_EQ(page->m_bCompleted, 1);
+    EXPECT_EQ(shown.size(), 2u) << "the upload and the completion report succeed quietly";
+
+    // On the server: exactly the joined takes, and it plays as MP3.
+    std::vector<fs::path> uploads;
+    for (auto& e : fs::recursive_directory_iterator(dir / "server" / "data"))
+        if (e.is_regular_file() && e.path().filename() == "VS_REC_1") uploads.push_back(e.path());
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(ReadAll(uploads[0]), joined);
+    CZeMCIPlayer check;
+    check.SetWorkFolder(dir);
+    ASSERT_EQ(check.OpenFile(uploads[0], 1), 1);
+    EXPECT_GE(check.m_nLength, 3u * 150);
+    check.Close();
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    EXPECT_EQ(AnswerValue(progress, "recording"), 1) << progress;
+    EXPECT_EQ(AnswerValue(progress, "study"), 1) << progress;
+
+    // A later run: the result holder says done but holds no recording; it is fetched.
+    page->ActivatePage(0);
+    main.m_vsUFile.m_recording.Reset();
+    ASSERT_EQ(sheet.Load(), 1);
+    ASSERT_EQ(main.m_vsUFile.m_recording.GetSize(), int(joined.size()));
+    EXPECT_EQ(0, std::memcmp(main.m_vsUFile.m_recording.GetData(), joined.data(), joined.size()));
+    page->ActivatePage(1);
+    EXPECT_GT(main.m_player.m_nLength, 0u);
+}
+#endif
