@@ -1,0 +1,26 @@
+// zelstudy: the study player. Started by the course's web site with one argument, the
+// session ("semester=..;volume=..;date=..;id=..;editable=..;lect=..").
+#include "app/zelstudy_app.h"
+#include "ui/message_box_qt.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    // The web views share one GL context with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtMessageBoxHandler();
+
+    // The arguments Qt left (its own options are taken out), after the program name.
+    std::vector<std::string> args;
+    const QStringList list = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toLocal8Bit().toStdString());
+
+    CZelStudyApp zelstudy(std::move(args));
+    return zelstudy.Run();
+}

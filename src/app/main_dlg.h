@@ -1,0 +1,116 @@
+// CMainDlg: the program's one top-level window. A frameless 1024 x 768 skin with the
+// module and page buttons on the left and the current page of the current module in the
+// work area; it owns the session record, the lesson records and result holders, the
+// players and recorder, the five module sheets and the dictionary dialog.
+#pragma once
+#include "ui/dialog.h"
+#include "ui/main_window.h"
+
+#include <QRect>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CKsImgButton;
+class CDictDlg;
+class CTTSLib;
+
+class CMainDlg : public CZeDialog, public CZeMainWindow {
+    Q_OBJECT
+public:
+    // Control ids of the buttons.
+    enum : int {
+        IDC_CLOSE = 1000,
+        IDC_MINIMIZE = 1001,
+        IDC_VS = 1008,
+        IDC_LS = 1009,
+        IDC_SS = 1010,
+        IDC_WS = 1011,
+        IDC_RC = 1012,
+        IDC_LC = 1013,
+        IDC_PAGE0 = 1014,
+        IDC_PAGE1 = 1015,
+        IDC_PAGE2 = 1016,
+        IDC_PAGE3 = 1017,
+        IDC_DICTIONARY = 1055,
+    };
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr int kPageButtons = 4;
+
+    // tts: the application's text-to-speech object (outlives the window).
+    explicit CMainDlg(CTTSLib& tts, QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // The window's initialisation: size, shape, bitmaps, buttons, dictionary, the pages
+    // of every sheet, then the session's first module. False when a bitmap, a button or
+    // a page could not be made (no module is opened then).
+    bool InitDialog();
+
+    // The module switch: 1..5 (6, LC, has no sheet); start page inside it.
+    void OpenModule(int module, int startPage);
+    // The page switch inside the shown module; forced skips the page's QueryStop.
+    void ShowPage(int page, int forced) override;
+    // Fetches and loads module's files (once per run); nonzero when its data are ready.
+    int LoadModuleFiles(int module);
+    void SetTitle(const std::string& textCp949);
+
+    // CZeMainWindow
+    void PumpWait(int ms) override;
+    void PlayAnswerSound(int right) override;
+    void ShowDictionary(const std::string& word) override;
+    int GetLineLevel() override;
+    void SetLineLevel(int value) override;
+    CTTSLib& GetTts() override { return m_tts; }
+
+    // The title of (module, page); empty for any combination without one.
+    static std::string TitleOf(int module, int page);
+    // The page-button bitmaps of module (four entries, 0 = none).
+    static std::array<int, kPageButtons> PageBitmapsOf(int module);
+    // The working-folder file of a lesson ("VS.zel" ...) or of the WS result ("WS1.zel").
+    static std::string LessonFileName(int module);
+    static std::string WsResultFileName();
+
+    // Runs work (a blocking transfer) on a helper thread while this window keeps painting
+    // with its input disabled and shows what is being fetched. Returns when work is done.
+    void RunTransfer(const std::string& whatCp949, const std::function<void()>& work);
+    // Nonzero while RunTransfer is waiting.
+    int IsTransferring() const { return m_bTransferring; }
+    std::string TransferText() const { return m_strTransfer; }
+
+    CZeSheet* GetSheet(int module) const;
+    CZeSheet* CurrentSheet() const { return m_pCurSheet; }
+    CKsImgButton* Button(int id) const;
+    CDictDlg* DictDialog() const { return m_pDictDlg; }
+
+    QRect m_rcTitle{QPoint(40, 0), QPoint(399, 24)};
+    std::string m_strTitle;
+    int m_nCaptionHeight = 30;
+    int m_nCurModule = 0;
+    std::array<CZeSheet*, 7> m_sheets{};  // by module index 1..6 (0 and 6 unused)
+    CZeSheet* m_pCurSheet = nullptr;
+    CKsBitmap m_bmpBack;
+    QRect m_rcPages{QPoint(151, 27), QPoint(1014, 758)};
+
+    void DrawPage(QPainter& dc) override;
+    void OnCommand(int id) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool CreateButtons();
+    void UpdatePageButtons(int module, int startPage);
+    void HighlightModuleButton(int module);
+    void HighlightPageButton(int page);
+
+    CTTSLib& m_tts;
+    CDictDlg* m_pDictDlg = nullptr;
+    std::array<CKsImgButton*, 13> m_buttons{};
+    int m_bTransferring = 0;
+    std::string m_strTransfer;
+    unsigned long long m_nTransferStart = 0;
+};

@@ -1,0 +1,13 @@
+#include "modules/ls/ls_sheet.h"
+
+#include "ui/main_window.h"
+#include "ui/page.h"
+
+int CLsSheet::Load() {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    if (!main) return 0;
+    m_pFile = &main->m_lsFile;
+    m_pUFile = &main->m_lsUFile;
+    for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->InitPage();
+    return 1;
+}

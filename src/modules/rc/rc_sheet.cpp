@@ -1,0 +1,44 @@
+#include "modules/rc/rc_sheet.h"
+
+#include "net/study_api.h"
+#include "resources/skin_bitmaps.h"
+#include "ui/main_window.h"
+#include "ui/web_browser.h"
+
+CRcTestPage::CRcTestPage() = default;
+CRcTestPage::~CRcTestPage() = default;
+
+bool CRcTestPage::OnInitDialog() {
+    m_bmpSkin = LoadSkinBitmap(kSkinId);
+    m_pBrowser = new CWebBrowser2(this);
+    if (!m_pBrowser->CreateBrowser(m_rcBrowser, this, kBrowserId)) return false;
+    return true;
+}
+
+void CRcTestPage::InitPage() {
+    m_rcBrowser = QRect(12, 10, 841, 710);
+    if (m_pBrowser) m_pBrowser->setGeometry(m_rcBrowser);
+}
+
+std::string CRcTestPage::PageAddress() {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    if (!main) return std::string();
+    return RcPageUrl(main->m_studyInfo);
+}
+
+void CRcTestPage::ActivatePage(int flag) {
+    if (!m_pBrowser) return;
+    if (flag) {
+        const std::string address = PageAddress();
+        if (!address.empty()) m_pBrowser->Navigate(address, 34);
+    } else {
+        m_pBrowser->Navigate("about:blank");
+    }
+}
+
+CRcSheet::CRcSheet() { AddPage(new CRcTestPage); }
+
+int CRcSheet::Load() {
+    for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->InitPage();
+    return 1;
+}

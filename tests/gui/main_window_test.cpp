@@ -1,0 +1,612 @@
+// The player end to end: start-up against a study server started as a child process on a
+// free port, the main window offscreen, module switching and the lesson downloads.
+#include "app/main_dlg.h"
+#include "app/settings/config.h"
+#include "app/settings/work_folder.h"
+#include "app/zelstudy_app.h"
+#include "data/ls_records.h"
+#include "data/ss_records.h"
+#include "data/vs_records.h"
+#include "data/ws_records.h"
+#include "modules/rc/rc_sheet.h"
+#include "net/http_client.h"
+#include "net/study_api.h"
+#include "text/arg_parse.h"
+#include "text/cp949.h"
+#include "text/message_box.h"
+#include "ui/image_button.h"
+#include "ui/page.h"
+#include "ui/web_browser.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLearner = "learner7";
+
+void WriteText(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string U(const char* utf8) { return Utf8ToCp949(utf8); }
+
+// The lessons of one day, made with the records' own writers.
+void WriteLessons(const fs::path& day, bool withSs) {
+    CZeVsFile vs;
+    for (const char* w : {"borrow", "lend", "library"}) {
+        auto word = std::make_unique<CVcWord>();
+        word->SetField(1, w);
+        word->SetField(3, U("뜻"));
+        vs.m_words.Add(std::move(word));
+    }
+    vs.m_nTestCount = 2;
+    vs.m_nTestKind = {1, 2, 0, 0, 0};
+    vs.m_nTestTime = {5, 5, 0, 0, 0};
+    ASSERT_TRUE(vs.Save(day / "VS.zel"));
+
+    CZeLsFile ls;
+    auto topic = std::make_unique<CLsTopic>();
+    auto sentence = std::make_unique<CLsSentence>();
+    sentence->m_strText = "I <B>like</B> it.";
+    topic->m_sentences.Add(std::move(sentence));
+    ls.m_topics.Add(std::move(topic));
+    ASSERT_TRUE(ls.Save(day / "LS.zel"));
+
+    if (withSs) {
+        CZeSsFile ss;
+        auto s = std::make_unique<CSsSentence>();
+        s->m_strText = "I <B>used to</B> walk.";
+        ss.m_sentences.Add(std::move(s));
+        ASSERT_TRUE(ss.Save(day / "SS.zel"));
+    }
+
+    CZeWsFile ws;
+    ws.m_strTask = "Write about your weekend.";
+    ws.m_bCheckup = 1;
+    ws.m_strCheckup = "I <B>went</B> home.";
+    ASSERT_TRUE(ws.Save(day / "WS.zel"));
+}
+
+// The server, its log and the course, shared by every test of the program.
+struct ServerRun {
+    fs::path root;
+    QProcess* process = nullptr;
+    int port = 0;
+    std::string log;
+
+    bool Start() {
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("zelstudy-gui-test-" + std::to_string(rd()));
+        const fs::path course = root / "course" / "ESL5" / "Vol04";
+        // Day 1: every module. Day 2: LS not offered today. Day 3: no SS lesson on the server.
+        WriteText(course / "20080619" / "day.json",
+                  R"({"modules":{"VS":1,"LS":1,"SS":1,"WS":1,"RC":1,"LC":0},
+                      "tIdx":{"VS":601,"LS":602,"SS":603,"WS":604},"sIdx":9,"lecture":0,"lsTopics":1})");
+        WriteText(course / "20080620" / "day.json",
+                  R"({"modules":{"VS":1,"LS":0,"SS":1,"WS":1,"RC":1,"LC":0},
+                      "tIdx":{"VS":701,"LS":702,"SS":703,"WS":704},"sIdx":10,"lecture":1,"lsTopics":1})");
+        WriteText(course / "20080621" / "day.json",
+                  R"({"modules":{"VS":1,"LS":1,"SS":1,"WS":1,"RC":1,"LC":1},
+                      "tIdx":{"VS":801,"LS":802,"SS":803,"WS":804},"sIdx":11,"lecture":1,"lsTopics":1})");
+        for (const char* d : {"20080619", "20080620", "20080621"}) {
+            WriteText(course / d / "LS.json", R"({"kind":"LS","topics":[{}]})");
+            WriteText(course / d / "rc.json",
+                      R"({"title":"A Day at the Library","instruction":"글을 읽고 답하세요.",
+                          "passage":["Mina went to the library after school."],
+                          "questions":[{"question":"Where did Mina go?","choices":["Home","The library","A park","A shop"],"answer":2}]})");
+        }
+        WriteLessons(course / "20080619", true);
+        WriteLessons(course / "20080620", true);
+        WriteLessons(course / "20080621", false);
+
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+        port = probe.serverPort();
+        probe.close();
+        process = new QProcess;
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QString::fromStdString(std::string(ZEL_BIN_DIR) + "/zelstudy-server"),
+                       {"--port", QString::number(port), "--course", QString::fromStdString((root / "course").string()),
+                        "--data", QString::fromStdString((root / "data").string())});
+        if (!process->waitForStarted(10000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            process->waitForReadyRead(100);
+            log += process->readAll().toStdString();
+            if (log.find("listening on") != std::string::npos) return true;
+            if (process->state() == QProcess::NotRunning) return false;
+        }
+        return false;
+    }
+
+    // The request lines logged since mark, as "METHOD path".
+    std::vector<std::string> Requests(size_t mark) {
+        process->waitForReadyRead(50);
+        log += process->readAll().toStdString();
+        std::vector<std::string> out;
+        size_t pos = mark;
+        while (pos < log.size()) {
+            size_t end = log.find('\n', pos);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(pos, end - pos);
+            for (const char* method : {" GET ", " POST "}) {
+                size_t m = line.find(method);
+                if (m == std::string::npos) continue;
+                size_t pathEnd = line.find(' ', m + std::string(method).size());
+                std::string path = line.substr(m + std::string(method).size(),
+                                               pathEnd == std::string::npos ? std::string::npos
+                                                                            : pathEnd - m - std::string(method).size());
+                const size_t slash = path.rfind('/');
+                out.push_back(std::string(method).substr(1, std::string(method).size() - 2) + " " +
+                              (slash == std::string::npos ? path : path.substr(slash + 1)));
+            }
+            pos = end + 1;
+        }
+        return out;
+    }
+    size_t Mark() {
+        process->waitForReadyRead(50);
+        log += process->readAll().toStdString();
+        return log.size();
+    }
+
+    void Stop() {
+        if (process) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) process->kill();
+            process->waitForFinished(2000);
+            delete process;
+            process = nullptr;
+        }
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+ServerRun* g_server = nullptr;
+
+// The application with its settings pointed at the test server, and the main window's
+// run replaced by the test's own steps.
+class TestApp : public CZelStudyApp {
+public:
+    TestApp(std::vector<std::string> args, std::function<void(CMainDlg&)> steps)
+        : CZelStudyApp(std::move(args)), m_steps(std::move(steps)) {}
+    bool m_bEncoderOk = true;
+    int m_nRuns = 0;
+
+protected:
+    bool CheckEncoder() override { return m_bEncoderOk && CZelStudyApp::CheckEncoder(); }
+    void LoadSettings() override {
+        const fs::path folder = GetProgramFolder();
+        m_config.SetFiles(folder / "ZelStudy.ini", folder / "user-ZelStudy.ini");
+        CZelStudyApp::LoadSettings();
+    }
+    int RunMainWindow(CMainDlg& dlg) override {
+        ++m_nRuns;
+        dlg.show();
+        QCoreApplication::processEvents();
+        if (m_steps) m_steps(dlg);
+        return IDOK;
+    }
+
+private:
+    std::function<void(CMainDlg&)> m_steps;
+};
+
+class PlayerRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_server = new ServerRun;
+        if (!g_server->Start()) {
+            g_server->Stop();
+            delete g_server;
+            g_server = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (g_server) g_server->Stop();
+        delete g_server;
+        g_server = nullptr;
+    }
+
+    fs::path program;
+    std::vector<std::string> messages;
+
+    void SetUp() override {
+        ASSERT_NE(g_server, nullptr) << "zelstudy-server did not start";
+        std::random_device rd;
+        program = g_server->root / ("program-" + std::to_string(rd()));
+        fs::create_directories(program);
+        SetProgramFolder(program);
+        WriteText(program / "ZelStudy.ini", "[Settings]\r\nStudyServer=127.0.0.1:" + std::to_string(g_server->port) +
+                                                "\r\nWebHost=127.0.0.1:" + std::to_string(g_server->port) +
+                                                "\r\nDictionaryHost=127.0.0.1:" + std::to_string(g_server->port) +
+                                                "\r\nTtsServer=127.0.0.1\r\n");
+        AppConfig() = CConfig();
+        SetMessageBoxHandler([this](const std::string& text, unsigned type) {
+            messages.push_back(text);
+            return type == MB_YESNO ? IDNO : IDOK;
+        });
+    }
+    void TearDown() override { SetMessageBoxHandler(nullptr); }
+
+    static std::string Session(const std::string& date, const std::string& lect, const std::string& extra = "") {
+        return "semester=ESL5;volume=Vol04;date=" + date + ";id=" + kLearner + ";editable=1;lect=" + lect + extra;
+    }
+
+    static std::string Base() { return "127.0.0.1:" + std::to_string(g_server->port) + "/onlinestudy_v2_proc"; }
+
+    // What a learner's earlier session left on the server.
+    static void ServerGet(const std::string& pathAndQuery) {
+        std::string answer;
+        ASSERT_TRUE(DownloadToString(Base() + pathAndQuery, answer)) << pathAndQuery;
+        ASSERT_EQ(answer, "TRUE") << pathAndQuery;
+    }
+    static void UploadWsResult(const std::string& date, const std::string& id, int n, const std::string& draft) {
+        CZeWsUFile result;
+        result.m_strDraftPart[0] = draft;
+        const std::string body = result.SerializeBody();
+        CKsHttpFileUp up;
+        std::string response;
+        ASSERT_TRUE(up.Upload(body.data(), body.size(), "http://" + Base() + "/wns_upload.asp", "upload",
+                              "ESL5_Vol04_" + date + "_WS_TEST_" + std::to_string(n) + "_" + id, response));
+    }
+};
+
+int Count(const std::vector<std::string>& v, const std::string& what) {
+    return static_cast<int>(std::count(v.begin(), v.end(), what));
+}
+
+TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
+    const size_t mark = g_server->Mark();
+    bool ran = false;
+    TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
+        ran = true;
+        EXPECT_EQ(dlg.m_studyInfo.m_bVS, 1);
+        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 1);
+        EXPECT_EQ(dlg.m_studyInfo.m_bRC, 1);
+        EXPECT_EQ(dlg.m_studyInfo.m_bLC, 0);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
+        EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
+        EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
+        EXPECT_EQ(dlg.m_lsFile.GetTopicCount(), 1);
+        EXPECT_EQ(dlg.m_lsUFile.m_nTIdx, 602);
+        EXPECT_EQ(dlg.m_lsUFile.m_bLoaded, 1);
+        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->GetHighlight());
+        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_VS)->GetHighlight());
+        // The lesson file was deleted after loading (AutoDelete).
+        EXPECT_FALSE(fs::exists(GetWorkFolder() / "LS.zel"));
+        // The working folder is this copy's: a second start finds it taken.
+        std::vector<std::string> before = messages;
+        TestApp second({Session("20080619", "LS")}, nullptr);
+        EXPECT_EQ(second.Run(), 1);
+        EXPECT_EQ(second.m_nRuns, 0);
+        ASSERT_EQ(messages.size(), before.size() + 1);
+        EXPECT_EQ(messages.back(), AlreadyRunningMessage());
+        // The first copy's file in the working folder survived the second start.
+        WriteText(GetWorkFolder() / "rec", "take");
+        TestApp third({Session("20080619", "LS")}, nullptr);
+        EXPECT_EQ(third.Run(), 1);
+        EXPECT_TRUE(fs::exists(GetWorkFolder() / "rec"));
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(ran);
+    const auto requests = g_server->Requests(mark);
+    const std::vector<std::string> first(requests.begin(), requests.begin() + std::min<size_t>(3, requests.size()));
+    EXPECT_EQ(first, (std::vector<std::string>{"GET daystudy_info.asp", "GET study_download.asp", "GET lect_file.asp"}));
+    EXPECT_EQ(Count(requests, "GET daystudy_info.asp"), 1);  // the second and third copy asked nothing
+    // The exit cleaned the working folder; the lock is free again.
+    EXPECT_FALSE(fs::exists(GetWorkFolder() / "rec"));
+    TestApp again({Session("20080619", "LS")}, nullptr);
+    EXPECT_EQ(again.Run(), 0);
+    EXPECT_EQ(again.m_nRuns, 1);
+}
+
+TEST_F(PlayerRunTest, StartUpFailuresEndWithTheirMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        bool encoder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{Session("20080619", "VS")}, false, "코덱파일을 찾을 수 없습니다."},
+        {{}, true, "잘못된 실행입니다."},
+        {{Session("20080619", "XX")}, true, "잘못된 실행입니다."},
+        {{Session("19990101", "VS")}, true, "서버에서 학습정보를 가져오지 못했습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages.clear();
+        AppConfig() = CConfig();
+        const size_t mark = g_server->Mark();
+        TestApp app(c.args, nullptr);
+        app.m_bEncoderOk = c.encoder;
+        EXPECT_EQ(app.Run(), 1);
+        EXPECT_EQ(app.m_nRuns, 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], U(c.message));
+        if (!c.encoder) {
+            EXPECT_TRUE(g_server->Requests(mark).empty());
+        }
+    }
+}
+
+TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
+    TestApp app({Session("20080620", "VS")}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 0);
+        dlg.OpenModule(MODULE_RC, 0);
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
+        const size_t mark = g_server->Mark();
+        dlg.SendCommand(CMainDlg::IDC_LS);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
+        EXPECT_TRUE(g_server->Requests(mark).empty());
+        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->isVisible());  // the button still shows
+        // LC has no sheet: nothing happens.
+        dlg.SendCommand(CMainDlg::IDC_LC);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
+        // SS with its lecture offered opens on the lecture page's place (page 0).
+        dlg.SendCommand(CMainDlg::IDC_SS);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_SS);
+        EXPECT_EQ(dlg.m_strTitle, "Sentense & Speaking - Lecture");
+        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled());
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PlayerRunTest, VsResultsFromTheServerAndNoStudy) {
+    // An earlier session finished test 2 with two right answers.
+    std::string info;
+    ASSERT_TRUE(DownloadToString(Base() + "/study_download.asp?semester=ESL5&volumn=Vol04&date=20080619&lect=VS&id=" +
+                                     kLearner,
+                                 info));
+    CArgParse p;
+    p.Parse(info, ';');
+    const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                              "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    ServerGet("/study_upload.asp?semester=ESL5&volumn=Vol04&date=20080619&lect=VS&id=" + kLearner + "&" + index +
+              "&test=2&result=2&answer=101&upload=test");
+
+    struct Case {
+        std::string extra;
+        int score2;
+        int answer0, answer1;
+    };
+    for (const Case& c : {Case{"", 2, 1, 0}, Case{";NoStudy=YES", -1, 0, 0}}) {
+        SCOPED_TRACE(c.extra);
+        AppConfig() = CConfig();
+        TestApp app({Session("20080619", "SS", c.extra)}, [&](CMainDlg& dlg) {
+            ASSERT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
+            EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
+            EXPECT_EQ(dlg.m_vsUFile.GetScore(1), -1);
+            EXPECT_EQ(dlg.m_vsUFile.GetScore(2), c.score2);
+            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 0), c.answer0);
+            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 1), c.answer1);
+            EXPECT_EQ(dlg.m_vsUFile.m_bStudyDone, 0);
+            EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 0);
+            // Loaded once per run: a second call asks nothing.
+            const size_t mark = g_server->Mark();
+            EXPECT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
+            EXPECT_TRUE(g_server->Requests(mark).empty());
+        });
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(PlayerRunTest, WsResultFileFollowsStudy1AndStudy2) {
+    const std::string date = "20080619";
+    // Each case is a learner of its own whose server-side progress is set first.
+    struct Case {
+        std::string id;
+        std::function<void(const std::string&)> prepare;
+        bool fetched;
+        std::string draft;
+        int study1, study2;
+    };
+    const std::string dl = "/study_download.asp?semester=ESL5&volumn=Vol04&date=" + date + "&lect=WS&id=";
+    auto index = [&](const std::string& id) {
+        std::string info;
+        EXPECT_TRUE(DownloadToString(Base() + dl + id, info));
+        CArgParse p;
+        p.Parse(info, ';');
+        return "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+               "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    };
+    const Case cases[] = {
+        {"wsnew", [](const std::string&) {}, false, "", -1, 0},
+        {"wscheck",
+         [&](const std::string& id) {
+             UploadWsResult(date, id, 1, "checkup only");
+             ServerGet("/study_upload.asp?semester=ESL5&volumn=Vol04&date=" + date + "&lect=WS&id=" + id + "&" +
+                       index(id) + "&upload=checkup&result=3");
+         },
+         true, "checkup only", 3, 0},
+        {"wsdraft",
+         [&](const std::string& id) {
+             UploadWsResult(date, id, 1, "checkup only");
+             ServerGet("/study_upload.asp?semester=ESL5&volumn=Vol04&date=" + date + "&lect=WS&id=" + id + "&" +
+                       index(id) + "&upload=checkup&result=4");
+             UploadWsResult(date, id, 2, "my first draft");
+         },
+         true, "my first draft", 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        c.prepare(c.id);
+        AppConfig() = CConfig();
+        const size_t mark = g_server->Mark();
+        TestApp app({"semester=ESL5;volume=Vol04;date=" + date + ";id=" + c.id + ";editable=1;lect=WS"},
+                    [&](CMainDlg& dlg) {
+                        EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
+                        EXPECT_EQ(dlg.m_wsUFile.Study1, c.study1);
+                        EXPECT_EQ(dlg.m_wsUFile.Study2, c.study2);
+                        EXPECT_EQ(dlg.m_wsUFile.m_strDraftPart[0], c.draft);
+                        EXPECT_EQ(dlg.m_wsUFile.m_nTIdx, 604);
+                        EXPECT_EQ(dlg.m_strTitle, "Writing & Speaking - Comprehension Check-up");
+                    });
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_EQ(Count(g_server->Requests(mark), "GET wns_download.asp"), c.fetched ? 1 : 0);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
+    TestApp app({Session("20080621", "LS")}, [&](CMainDlg& dlg) {
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
+        dlg.SendCommand(CMainDlg::IDC_SS);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], U("강좌파일 수신에러"));
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
+        EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
+        EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
+        EXPECT_TRUE(dlg.isEnabled());
+        // The next attempt asks the server again (and fails again).
+        const size_t mark = g_server->Mark();
+        dlg.SendCommand(CMainDlg::IDC_SS);
+        EXPECT_EQ(Count(g_server->Requests(mark), "GET lect_file.asp"), 1);
+        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
+    });
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// Where the window runs its own loop while a transfer is on: painting goes on, input is off.
+TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputDisabled) {
+    TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
+        bool sawDisabled = false;
+        int ticks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&]() {
+            ++ticks;
+            if (dlg.IsTransferring() && !dlg.isEnabled()) sawDisabled = true;
+        });
+        probe.start(20);
+        dlg.RunTransfer(U("강좌파일"), []() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        probe.stop();
+        EXPECT_TRUE(sawDisabled);
+        EXPECT_GT(ticks, 2);  // the user-interface thread kept running
+        EXPECT_TRUE(dlg.isEnabled());
+        EXPECT_FALSE(dlg.IsTransferring());
+    });
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
+    TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.size(), QSize(1024, 768));
+        EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));      // rounded corners
+        EXPECT_TRUE(dlg.mask().contains(QPoint(512, 384)));
+        struct B {
+            int id, x, y;
+        };
+        for (B b : {B{1008, 15, 34}, B{1012, 15, 178}, B{1014, 15, 263}, B{1055, 20, 585}, B{1000, 994, 2}}) {
+            ASSERT_NE(dlg.Button(b.id), nullptr);
+            EXPECT_EQ(dlg.Button(b.id)->pos(), QPoint(b.x, b.y)) << b.id;
+        }
+        // RC: one page button, empty title, the session's reading page in the browser.
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
+        EXPECT_EQ(dlg.m_strTitle, "");
+        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());
+        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_PAGE1)->isVisible());
+        auto* page = dynamic_cast<CRcTestPage*>(dlg.GetSheet(MODULE_RC)->GetPage(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->geometry(), QRect(151, 27, 864, 732));
+        EXPECT_EQ(page->m_pBrowser->geometry(), QRect(12, 10, 841, 710));
+        const std::string url = page->m_pBrowser->GetLocationURL();
+        EXPECT_NE(url.find("/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=" + kLearner + "&date=20080619"),
+                  std::string::npos)
+            << url;
+        QElapsedTimer wait;
+        wait.start();
+        bool loaded = false;
+        QObject::connect(page->m_pBrowser, &CWebBrowser2::DownloadComplete, [&]() { loaded = true; });
+        while (!loaded && wait.elapsed() < 20000) QTest::qWait(100);
+        QTest::qWait(300);
+        dlg.grab().save("/tmp/zelstudy_main_rc.png");
+
+        // Enter and Escape leave the window as it is; the page stays.
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+
+        // Leaving RC unloads the site's page.
+        dlg.SendCommand(CMainDlg::IDC_VS);
+        if (dlg.GetSheet(MODULE_VS)) {
+            EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+            EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
+            EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
+            QTest::qWait(200);
+            dlg.grab().save("/tmp/zelstudy_main_vs.png");
+        }
+        dlg.SendCommand(CMainDlg::IDC_LS);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
+        EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
+        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());  // no LS page yet
+        dlg.grab().save("/tmp/zelstudy_main_ls.png");
+        // Back to RC loads the page again.
+        dlg.SendCommand(CMainDlg::IDC_RC);
+        EXPECT_NE(page->m_pBrowser->GetLocationURL().find("Rc_onlineStudy.asp"), std::string::npos);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PlayerRunTest, WhereSsAndWsOpen) {
+    struct Case {
+        std::string args;
+        int module;
+        const char* title;
+        bool firstPageEnabled;
+    };
+    const Case cases[] = {
+        // No lecture today: SS opens on its study page with the lecture button disabled.
+        {Session("20080619", "SS"), MODULE_SS, "Sentense & Speaking - Study", false},
+        // A reviewer lands on the WS revision page.
+        {"semester=ESL5;volume=Vol04;date=20080619;id=revwr;editable=400;lect=WS", MODULE_WS,
+         "Writing & Speaking - Revision", true},
+        // LC has no sheet: the window shows no module and an empty title.
+        {Session("20080621", "LC"), MODULE_NONE, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        AppConfig() = CConfig();
+        TestApp app({c.args}, [&](CMainDlg& dlg) {
+            EXPECT_EQ(dlg.m_nCurModule, c.module);
+            EXPECT_EQ(dlg.m_strTitle, c.title);
+            if (c.module != MODULE_NONE) {
+                EXPECT_EQ(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled(), c.firstPageEnabled);
+            }
+        });
+        EXPECT_EQ(app.Run(), 0);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
