@@ -293,7 +293,7 @@ TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
     EXPECT_TRUE(shown.empty());
 }
 
-#ifdef ZEL_STUDY_SERVER
+#if defined(ZEL_STUDY_SERVER) || defined(ZEL_TTS_SERVER)
 #include "net/http_client.h"
 
 #include <arpa/inet.h>
@@ -307,6 +307,14 @@ TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
 extern char** environ;
 
 namespace {
+
+void StopChild(pid_t pid) {
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
 
 int FreePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -333,6 +341,64 @@ int AnswerValue(const std::string& answer, const std::string& key) {
     return -1;
 }
 
+
+} // namespace
+#endif
+
+#ifdef ZEL_TTS_SERVER
+namespace {
+class TtsServerProcess {
+public:
+    bool Start(CTTSLib& tts) {
+        port = FreePort();
+        const std::string portText = std::to_string(port);
+        std::vector<std::string> args = {ZEL_TTS_SERVER, "--port", portText};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid, ZEL_TTS_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
+        tts.SetServer("127.0.0.1", port);
+        SpeechBuffer probe;
+        return WaitUntil([&] { return tts.Speak("ready", probe) && probe.HasData(); }, 10000);
+    }
+    ~TtsServerProcess() { StopChild(pid); }
+    void Stop() {
+        StopChild(pid);
+        pid = -1;
+    }
+    pid_t pid = -1;
+    int port = -1;
+};
+} // namespace
+
+TEST_F(VsRecTest, ReadSpeaksTheWordOnceAndAutoSpeaksTheNext) {
+    TtsServerProcess tts;
+    ASSERT_TRUE(tts.Start(main.m_tts));
+    Lesson(2);
+    page->m_bAutoPlay = 0;
+    page->SendCommand(CRecPage::IDC_AUTO); // Auto back on
+    ASSERT_EQ(page->m_bAutoPlay, 1);
+    page->ActivatePage(1); // word 1 is spoken at once
+    EXPECT_EQ(page->m_nTtsWord, 0);
+    EXPECT_EQ(main.m_player.m_bPlaying, 1);
+    const unsigned length = main.m_player.m_nLength;
+    EXPECT_GT(length, 100u);
+    tts.Stop(); // the word is kept: Read plays it again without the server
+    main.m_player.Stop();
+    page->SendCommand(CRecPage::IDC_READ);
+    EXPECT_EQ(main.m_player.m_bPlaying, 1);
+    EXPECT_EQ(main.m_player.m_nLength, length);
+    Record();
+    page->SendCommand(CRecPage::IDC_NEXT); // word 2 cannot be synthesised now: silence
+    EXPECT_EQ(page->m_nCurItem, 1);
+    EXPECT_EQ(page->m_nTtsWord, -1);
+    EXPECT_EQ(main.m_player.m_bPlaying, 0);
+    EXPECT_EQ(shown.size(), 1u);
+}
+#endif
+
+#ifdef ZEL_STUDY_SERVER
+namespace {
 // The study server as a child process over a copy of the sample course's day.
 class StudyServerProcess {
 public:
@@ -360,17 +426,10 @@ public:
                    answer.find("VS=1") != std::string::npos;
         }, 10000);
     }
-    ~StudyServerProcess() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
+    ~StudyServerProcess() { StopChild(pid); }
     pid_t pid = -1;
     int port = -1;
 };
-
 } // namespace
 
 TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
