@@ -211,6 +211,13 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
     RecordAll();
     const std::vector<char> joined = Takes();
     ASSERT_FALSE(joined.empty());
+    // Before completion Play plays the current word's take.
+    page->SendCommand(CRecPage::IDC_PLAY);
+    EXPECT_EQ(main.m_player.m_bPlaying, 1);
+    EXPECT_GT(main.m_player.m_nLength, 0u);
+    EXPECT_LT(main.m_player.m_nLength, unsigned(page->m_recBuffers.GetAt(1)->m_nDurationMs) + 200);
+    page->SendCommand(CRecPage::IDC_STOP);
+    EXPECT_EQ(main.m_player.m_bPlaying, 0);
 
     answer = IDNO;
     page->SendCommand(CRecPage::IDC_COMPLETE);
