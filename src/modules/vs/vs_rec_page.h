@@ -1,13 +1,47 @@
-// The recording page of the VS module. This first form carries the page's identity and skin; its
-// controls and logic come with the page's own change.
+// The recording page of the VS module: one take per word of the day's list, the word
+// spoken by text-to-speech before it is recorded; completion joins the takes, keeps them
+// in the VS result holder, uploads them and reports the unit. A completed unit only plays
+// its stored recording (fetched from the server when the result holder lacks it).
 #pragma once
-#include "ui/page.h"
+#include "audio/speech_buffer.h"
+#include "ui/rec_page.h"
 
-class CVsRecPage : public CZePage {
+class CZeVsFile;
+class CZeVsUFile;
+class CVsSheet;
+
+class CVsRecPage : public CRecPage {
     Q_OBJECT
 public:
+    CVsRecPage();
+
     int GetTemplateId() override { return 138; }
+    void InitPage() override;
+    void ActivatePage(int flag) override;
+    void DrawPage(QPainter& dc) override;
+
+    void SelectItem(int index, int force) override;
+    void UpdateButtons() override;
+    int CompleteRecording() override;
+
+    // Speaks the current word (field 1), synthesised once per word; silent on failure.
+    void SpeakWord();
+
+    CZeVsFile* m_pFile = nullptr;
+    CZeVsUFile* m_pUFile = nullptr;
+    SpeechBuffer m_speech;
+    int m_nTtsWord = -1;
+
+    static const QRect kTimeBox;
+    static const QRect kCounterBox;
+    static const QRect kWordArea;
 
 protected:
     bool OnInitDialog() override;
+    void ReadItem() override { SpeakWord(); }
+    bool StoreJoinedRecording(const std::filesystem::path& path, long long size) override;
+    QRect GetTimeRect() const override { return kTimeBox; }
+
+private:
+    CVsSheet* Sheet() const;
 };

@@ -1,0 +1,242 @@
+#include "ui/rec_page.h"
+
+#include "text/cp949.h"
+#include "text/message_box.h"
+#include "text/tick_count.h"
+#include "ui/image_button.h"
+#include "ui/main_window.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& Msg(const char* utf8) {
+    static std::map<const char*, std::string> cache;
+    auto it = cache.find(utf8);
+    if (it == cache.end()) it = cache.emplace(utf8, Utf8ToCp949(utf8)).first;
+    return it->second;
+}
+
+const char* const kOpenFailed = "녹음파일을 열지 못했습니다.";
+const char* const kStartFailed = "녹음을 시작 하지 못했습니다.";
+const char* const kLoadFailed = "녹음데이터를 불러오지 못했습니다.";
+const char* const kCompleteQuestion =
+    "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 내용을 수정을 하실려면 "
+    "녹음완료 버턴을 누르기 전에 해 주세요";
+
+constexpr int kPageLeft = 151;
+constexpr int kPageTop = 27;
+
+} // namespace
+
+CRecPage::CRecPage() = default;
+CRecPage::~CRecPage() {
+    if (m_bRecording) {
+        if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+    }
+}
+
+void CRecPage::SelectItem(int, int) {}
+void CRecPage::UpdateButtons() {}
+
+bool CRecPage::StoreJoinedRecording(const fs::path&, long long) { return true; }
+
+fs::path CRecPage::JoinedRecordingPath() const {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");
+    return rec.parent_path() / "rec.mp3";
+}
+
+int CRecPage::CurrentHasTake() const {
+    CZeRecBuffer* buffer = CurrentBuffer();
+    return buffer && buffer->HasData() ? 1 : 0;
+}
+
+int CRecPage::ToggleRecording() {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    if (!main) return 0;
+    CZeRecorder& recorder = main->m_recorder;
+    if (m_bRecording) {
+        // Stopping. When capture ended underneath (the device went away) the take is
+        // still closed and read back: the page never stays stuck in the recording state.
+        int ms = 0;
+        if (CRecordWave* wave = recorder.m_pWave) {
+            if (wave->m_bCapturing.load()) recorder.Stop();
+            ms = wave->BytesToMs(wave->m_dwTotalBytes.load());
+        }
+        const bool closed = recorder.Close() != 0;
+        CZeRecBuffer* buffer = m_recBuffers.GetAt(m_nCurItem);
+        if (closed && buffer && buffer->LoadFromFile(recorder.RecordingPath())) {
+            buffer->m_nDurationMs = ms;
+            if (m_nCurItem == m_nItemCount - 1) m_bAllRecorded = 1;
+        } else {
+            MessageBox(Msg(kLoadFailed), MB_OK);
+        }
+    } else {
+        if (!recorder.OpenRecording()) {
+            MessageBox(Msg(kOpenFailed), MB_OK);
+            return 0;
+        }
+        if (!recorder.Start() || !recorder.m_pWave || !recorder.m_pWave->m_bCapturing.load()) {
+            recorder.Close();
+            MessageBox(Msg(kStartFailed), MB_OK);
+            return 0;
+        }
+        m_dwRecStart = unsigned(TickCount());
+        m_nRecMs = 0;
+    }
+    m_bRecording = !m_bRecording;
+    return 1;
+}
+
+void CRecPage::AbandonRecording() {
+    if (!m_bRecording) return;
+    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+    m_bRecording = 0;
+}
+
+void CRecPage::ResetRecording() {
+    AbandonRecording();
+    m_nCurItem = -1;
+    m_bAllRecorded = 0;
+    m_bMustRecord = 0;
+    m_nRecMs = 0;
+    m_dwRecStart = 0;
+    m_recBuffers.RemoveAll();
+}
+
+int CRecPage::CompleteRecording() {
+    const fs::path path = JoinedRecordingPath();
+    std::error_code ec;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    bool ok = true;
+    long long total = 0;
+    for (int i = 0; ok && i < m_recBuffers.GetSize(); ++i) {
+        CZeRecBuffer* buffer = m_recBuffers.GetAt(i);
+        if (!buffer || !buffer->HasData()) continue;
+        if (std::fwrite(buffer->m_pData, 1, size_t(buffer->m_nSize), file) != size_t(buffer->m_nSize)) ok = false;
+        total += buffer->m_nSize;
+    }
+    if (std::fflush(file) != 0) ok = false;
+    if (std::fclose(file) != 0) ok = false;
+    if (ok) {
+        std::uintmax_t size = fs::file_size(path, ec);
+        ok = !ec && (long long)size == total;
+    }
+    if (!ok || !StoreJoinedRecording(path, total)) {
+        fs::remove(path, ec);
+        return 0;
+    }
+    m_recBuffers.RemoveAll();
+    m_bMustRecord = 0;
+    m_bAllRecorded = 0;
+    m_bCompleted = 1;
+    m_nRecMs = 0;
+    return 1;
+}
+
+void CRecPage::OnCommand(int id) {
+    CZeMainWindow* main = CZeMainWindow::Get();
+    switch (id) {
+    case IDC_REC:
+        if (main) main->m_player.Stop();
+        ToggleRecording();
+        UpdateButtons();
+        update(GetTimeRect());
+        break;
+    case IDC_COMPLETE:
+        if (!m_bAllRecorded || m_bRecording || m_bCompleted) break;
+        if (MessageBox(Msg(kCompleteQuestion), MB_YESNO) != IDYES) break;
+        if (CompleteRecording()) {
+            UpdateButtons();
+            update();
+        }
+        break;
+    case IDC_PREV:
+        if (m_nCurItem - 1 >= 0) SelectItem(m_nCurItem - 1, 0);
+        break;
+    case IDC_NEXT:
+        if (!m_bCompleted && m_nCurItem + 1 < m_nItemCount) SelectItem(m_nCurItem + 1, 0);
+        break;
+    case IDC_AUTO:
+        m_bAutoPlay = !m_bAutoPlay;
+        UpdateButtons();
+        break;
+    case IDC_PLAY:
+        if (!main) break;
+        if (!m_bCompleted) {
+            CZeRecBuffer* buffer = CurrentBuffer();
+            if (buffer && buffer->HasData()) {
+                if (main->m_player.OpenRecBuffer(*buffer, 1)) main->m_player.Play(0);
+                else main->m_player.Stop();
+            }
+        } else {
+            if (main->m_player.m_bPlaying && main->m_player.GetPosition() >= main->m_player.m_nLength)
+                main->m_player.SeekToStart();
+            main->m_player.Play(0);
+        }
+        break;
+    case IDC_PAUSE:
+        if (main) main->m_player.Pause();
+        break;
+    case IDC_STOP:
+        if (main) {
+            main->m_player.Stop();
+            main->m_player.SeekToStart();
+        }
+        break;
+    case IDC_READ:
+        if (m_nCurItem >= 0 && 0 < m_nItemCount && m_nCurItem < m_nItemCount) ReadItem();
+        break;
+    default:
+        CZePage::OnCommand(id);
+        break;
+    }
+}
+
+void CRecPage::OnTimer(unsigned id) {
+    if (id != kTimerRec) {
+        CZePage::OnTimer(id);
+        return;
+    }
+    int value = 0;
+    CZeMainWindow* main = CZeMainWindow::Get();
+    CRecordWave* wave = main ? main->m_recorder.m_pWave : nullptr;
+    if (wave && wave->m_bCapturing.load()) {
+        value = wave->BytesToMs(wave->m_dwTotalBytes.load());
+    } else if (CZeRecBuffer* buffer = CurrentBuffer(); buffer && buffer->m_nSize > 0) {
+        value = buffer->m_nDurationMs;
+    }
+    if (value != m_nRecMs) {
+        m_nRecMs = value;
+        update(GetTimeRect());
+    }
+}
+
+CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
+    auto* button = new CKsImgButton(this, id);
+    if (!button->LoadStripAt(resId, x - kPageLeft, y - kPageTop, true)) {
+        delete button;
+        return nullptr;
+    }
+    button->show();
+    AddControl(button, id);
+    m_buttons[id] = button;
+    return button;
+}
+
+CKsImgButton* CRecPage::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CRecPage::EnableButton(int id, bool enable, bool highlight) {
+    if (CKsImgButton* button = Button(id)) {
+        button->EnableButton(enable);
+        button->SetHighlight(enable && highlight);
+    }
+}

@@ -1,0 +1,95 @@
+// CRecPage: the base of the recording pages. One MP3 take per item is kept in memory; the
+// main window's recorder records the current item; completing the unit joins the takes
+// into "rec.mp3" in the recorder's working folder, which the module page then stores in
+// its result holder and uploads. Once complete the page only plays back.
+//
+// The standard buttons (Rec, 완료, <-, ->, Auto, Play, Pause, Stop, Read) and timer 1 are
+// handled here; a module page creates them with AddImageButton and enables them in its
+// UpdateButtons.
+#pragma once
+#include "audio/rec_buffer.h"
+#include "ui/page.h"
+
+#include <QRect>
+
+#include <filesystem>
+#include <map>
+
+class CKsImgButton;
+
+class CRecPage : public CZePage {
+    Q_OBJECT
+public:
+    enum {
+        IDC_REC = 1023,
+        IDC_COMPLETE = 1044,
+        IDC_PREV = 1009,
+        IDC_NEXT = 1013,
+        IDC_AUTO = 1035,
+        IDC_PLAY = 1011,
+        IDC_PAUSE = 1010,
+        IDC_STOP = 1012,
+        IDC_READ = 1024,
+    };
+    enum { kTimerRec = 1 };
+
+    CRecPage();
+    ~CRecPage() override;
+
+    // Joins the takes into "rec.mp3" (empty items skipped, item order), hands the file to
+    // StoreJoinedRecording and only then frees the takes and marks the unit complete.
+    // 0 when any write, the close or the store failed: takes and flags are untouched.
+    virtual int CompleteRecording();
+    // Makes item index current. The default does nothing.
+    virtual void SelectItem(int index, int force);
+    // Enables and highlights the buttons from the state. The default does nothing.
+    virtual void UpdateButtons();
+
+    // Starts recording the current item, or stops and keeps the take. 0 when starting
+    // failed (a message was shown) or there is nothing to stop; 1 otherwise.
+    int ToggleRecording();
+    // Ends the unit without completing it: no current item, no takes, flags cleared.
+    void ResetRecording();
+    // A take in progress is abandoned (the recorder is closed, the item keeps its
+    // earlier take). Pages call it when they are hidden.
+    void AbandonRecording();
+
+    // "rec.mp3" beside the recorder's output.
+    std::filesystem::path JoinedRecordingPath() const;
+    // The take of the current item, or null.
+    CZeRecBuffer* CurrentBuffer() const { return m_recBuffers.GetAt(m_nCurItem); }
+    // Nonzero when the current item indexes a take that holds data.
+    int CurrentHasTake() const;
+
+    void OnCommand(int id) override;
+    void OnTimer(unsigned id) override;
+
+    int m_nItemCount = 0;
+    int m_nCurItem = -1;
+    int m_bCompleted = 0;
+    CZeRecBufferArray m_recBuffers;
+    int m_bAutoPlay = 0;
+    int m_bRecording = 0;
+    int m_bAllRecorded = 0;
+    int m_bMustRecord = 0;
+    int m_nRecMs = 0;
+    unsigned m_dwRecStart = 0;
+
+protected:
+    // Plays the native speaker's audio of the current item (Read). The default does nothing.
+    virtual void ReadItem() {}
+    // Takes the joined file (size bytes) into the module's result holder; false when it
+    // could not be read back whole. The default keeps nothing and succeeds.
+    virtual bool StoreJoinedRecording(const std::filesystem::path& path, long long size);
+    // The area repainted when the shown length changes (the whole page by default).
+    virtual QRect GetTimeRect() const { return rect(); }
+
+    // An image button of bitmap resId at (x, y) of the main window (the page's origin is
+    // (151, 27)), registered under id. Null when the bitmap is missing.
+    CKsImgButton* AddImageButton(int id, int resId, int x, int y);
+    CKsImgButton* Button(int id) const;
+    void EnableButton(int id, bool enable, bool highlight = false);
+
+private:
+    std::map<int, CKsImgButton*> m_buttons;
+};
