@@ -1,5 +1,6 @@
 // The players on SDL's disk output: what was played is read back from the file.
 #include "audio/answer_sound.h"
+#include "../test_support.h"
 #include "audio/media_player.h"
 
 #include "audio_test_util.h"
@@ -15,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool WaitUntil(const std::function<bool()>& cond, int limitMs = 10000) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (cond()) return true;
-        Sleep(10);
-    }
-    return cond();
-}
 
 // First and last frame with a sound in the left or right channel.
 std::pair<long, long> SoundSpan(const std::vector<int16_t>& s) {

@@ -1,5 +1,6 @@
 // The players on SDL's dummy output: positions move with time, nothing is heard.
 #include "audio/media_player.h"
+#include "../test_support.h"
 #include "audio/rec_buffer.h"
 #include "audio/speech_buffer.h"
 #include "data/data_file.h"
@@ -20,14 +21,6 @@ namespace {
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Polls cond every 10 ms for at most limitMs (a bound against hanging, not a timing check).
-bool WaitUntil(const std::function<bool()>& cond, int limitMs = 10000) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (cond()) return true;
-        Sleep(10);
-    }
-    return cond();
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {

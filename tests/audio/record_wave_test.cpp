@@ -1,4 +1,5 @@
 #include "audio/record_wave.h"
+#include "../test_support.h"
 
 #include "audio_test_util.h"
 
@@ -14,14 +15,6 @@ using namespace audiotest;
 namespace fs = std::filesystem;
 
 namespace {
-bool WaitUntil(const std::function<bool()>& cond, int limitMs = 10000) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
-
 struct Sink : ISyncWave {
     void OnWaveStart() override { ++starts; }
     void OnWaveStop() override { ++stops; }

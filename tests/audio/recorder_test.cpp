@@ -1,4 +1,5 @@
 #include "audio/media_player.h"
+#include "../test_support.h"
 #include "audio/mp3_recorder.h"
 
 #include "audio_test_util.h"
@@ -14,14 +15,6 @@ using namespace audiotest;
 namespace fs = std::filesystem;
 
 namespace {
-bool WaitUntil(const std::function<bool()>& cond, int limitMs = 10000) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
-
 // The left channel of interleaved stereo at rate `from`, linearly resampled to `to`.
 std::vector<double> LeftAt(const std::vector<int16_t>& s, int from, int to) {
     size_t n = s.size() / 2;

@@ -1,6 +1,7 @@
 // The VS recording page on a VS sheet over a small lesson, with the real recorder fed from
 // a known PCM file (SDL's disk driver) and, for uploads, nothing or a dead address.
 #include "modules/vs/vs_rec_page.h"
+#include "../test_support.h"
 
 #include "app/settings/config.h"
 #include "app/settings/work_folder.h"
@@ -30,19 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& ready, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ready();
-}
-
-std::vector<char> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
 
 const std::string kReminder =
     Utf8ToCp949("원어민의 소리를 듣고 원어민소리에 가장 가깝게 반드시 단어별 3회이상 반복 녹음 하세요.");

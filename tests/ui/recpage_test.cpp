@@ -1,6 +1,7 @@
 // CRecPage against the real recorder: SDL's disk driver plays a known PCM file as the
 // microphone; the page is driven through its commands as the learner would.
 #include "ui/rec_page.h"
+#include "../test_support.h"
 
 #include "../modules/test_main_window.h"
 #include "audio/audio_output.h"
@@ -22,19 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& ready, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ready();
-}
-
-std::vector<char> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
