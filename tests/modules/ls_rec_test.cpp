@@ -57,6 +57,7 @@ class LsRecTest : public LsFixture {
         for (int t = 0; t < topics; ++t) {
             m_main->m_lsUFile.SetStudy(t, 1);
             m_main->m_lsUFile.SetTest(t, 1);
+            m_main->m_lsUFile.SetRecorded(t, -1); // as the server says "not recorded"
         }
         MakeSheet();
         m_page = static_cast<CLsRecPage*>(m_sheet->GetPage(2));

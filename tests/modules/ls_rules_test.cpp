@@ -159,6 +159,9 @@ TEST(LsRules, UnitCompleteCountsTheFirstFiveTopics) {
     two.ufile.SetStudy(1, 2);
     two.ufile.SetTest(1, 1);
     EXPECT_FALSE(LsUnitComplete(&two.file, &two.ufile)); // topic 2 not recorded
+    two.ufile.SetRecorded(1, -1);                        // the server's "not recorded"
+    EXPECT_FALSE(LsUnitComplete(&two.file, &two.ufile));
+    EXPECT_FALSE(LsTopicRecorded(&two.ufile, 1));
     two.ufile.SetRecorded(1, 1);
     EXPECT_TRUE(LsUnitComplete(&two.file, &two.ufile));
 

@@ -140,7 +140,7 @@ void CLsRecPage::SelectTopic(int k, int forced) {
         return;
     }
     m_nItemCount = SentenceCount();
-    if (m_pUFile && m_pUFile->GetRecorded(k)) {
+    if (LsTopicRecorded(m_pUFile, k)) {
         CZeDataFile* recording = m_pUFile->GetRecording(k);
         if (recording && recording->IsEmpty() && sheet && sheet->NetworkOn() && main)
             sheet->DownloadData(RecDownloadUrl(main->m_studyInfo, 2, sheet->IndexQuery(), k + 1), *recording);

@@ -93,10 +93,14 @@ int LsTestStartTopic(int lastTopic, const CZeLsUFile* ufile) {
     return start;
 }
 
+bool LsTopicRecorded(const CZeLsUFile* ufile, int t) {
+    return ufile && ufile->GetRecorded(t) > 0;
+}
+
 bool LsUnitComplete(const CZeLsFile* file, const CZeLsUFile* ufile) {
     if (!file || !ufile) return false;
     for (int t = 0; t < LsOfferedTopics(file); ++t)
-        if (ufile->GetStudy(t) < 0 || ufile->GetTest(t) < 0 || !ufile->GetRecorded(t)) return false;
+        if (ufile->GetStudy(t) < 0 || ufile->GetTest(t) < 0 || !LsTopicRecorded(ufile, t)) return false;
     return true;
 }
 

@@ -59,6 +59,9 @@ bool LsRecTopicAllowed(int k, const CZeLsFile* file, const CZeLsUFile* ufile);
 // topic before it has no test score.
 int LsTestStartTopic(int lastTopic, const CZeLsUFile* ufile);
 
+// Topic t's recording is done. The server sends a negative value for a topic not yet
+// recorded, so only a positive flag counts.
+bool LsTopicRecorded(const CZeLsUFile* ufile, int t);
 // Every offered topic is filled out, tested and recorded.
 bool LsUnitComplete(const CZeLsFile* file, const CZeLsUFile* ufile);
 
