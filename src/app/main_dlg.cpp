@@ -1,7 +1,7 @@
 #include "app/main_dlg.h"
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/answer_sound.h"
 #include "audio/tts_lib.h"
 #include "modules/ls/ls_sheet.h"

@@ -1,8 +1,8 @@
 #include "app/zelstudy_app.h"
 
 #include "app/main_dlg.h"
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/mp3_encoder.h"
 #include "net/study_api.h"
 #include "text/cp949.h"

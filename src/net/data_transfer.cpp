@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/settings/work_folder.h"
+#include "settings/work_folder.h"
 #include "data/data_file.h"
 #include "net/http_client.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
 #include "net/http_client.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"

@@ -4,7 +4,7 @@
 // the program derives from it; tests give pages a small stand-in.
 #pragma once
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "audio/media_player.h"
 #include "audio/mixer.h"
 #include "audio/mp3_recorder.h"

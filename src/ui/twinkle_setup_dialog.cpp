@@ -1,6 +1,6 @@
 #include "ui/twinkle_setup_dialog.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "text/strutil.h"
 #include "ui/qt_text.h"
 

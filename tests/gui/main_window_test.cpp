@@ -1,8 +1,8 @@
 // The player end to end: start-up against a study server started as a child process on a
 // free port, the main window offscreen, module switching and the lesson downloads.
 #include "app/main_dlg.h"
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "app/zelstudy_app.h"
 #include "data/ls_records.h"
 #include "data/ss_records.h"

@@ -3,8 +3,8 @@
 #include "modules/vs/vs_rec_page.h"
 #include "../test_support.h"
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/audio_output.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"

@@ -1,6 +1,6 @@
 // The VS sheet: its pages, the word lists and the unit-complete notice, sent to a small
 // in-process study server.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"

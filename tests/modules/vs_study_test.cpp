@@ -1,7 +1,7 @@
 // The VS study page: stepping through the words with repetitions, groups and pauses on a
 // test clock, the setting arrows, blink mode and its known marks, speaking through the real
 // text-to-speech server, and screenshots of the display states.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
 #include "test_main_window.h"

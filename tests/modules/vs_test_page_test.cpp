@@ -1,7 +1,7 @@
 // The VS test page on a test clock: the kinds' question and answer fields, time-outs, the
 // first answer counting, typed answers, the result upload checked on a study server of
 // our own, the completion report, and screenshots of a running and a finished test.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_test_page.h"

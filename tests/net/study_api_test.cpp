@@ -7,8 +7,8 @@
 #include <iterator>
 #include <thread>
 
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
 #include "loopback_server.h"
 #include "net/data_transfer.h"
 #include "net/http_client.h"

@@ -5,9 +5,9 @@
 
 #include "course.h"
 
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
+#include "settings/work_folder.h"
 #include "data/data_file.h"
 #include "net/data_transfer.h"
 #include "net/http_client.h"

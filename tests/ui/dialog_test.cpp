@@ -3,8 +3,8 @@
 #include "ui/message_box_qt.h"
 #include "ui/twinkle_setup_dialog.h"
 
-#include "app/settings/config.h"
-#include "app/settings/ini_file.h"
+#include "settings/config.h"
+#include "settings/ini_file.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
 

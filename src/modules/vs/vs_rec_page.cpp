@@ -1,6 +1,6 @@
 #include "modules/vs/vs_rec_page.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "net/data_transfer.h"

@@ -1,6 +1,6 @@
 #include "modules/vs/vs_test_page.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "net/study_api.h"

@@ -1,7 +1,7 @@
-#include "app/settings/config.h"
+#include "settings/config.h"
 
-#include "app/settings/ini_file.h"
-#include "app/settings/work_folder.h"
+#include "settings/ini_file.h"
+#include "settings/work_folder.h"
 #include "text/strutil.h"
 
 #include <cstdlib>
