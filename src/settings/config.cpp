@@ -17,11 +17,6 @@ void ReadBlinkKeys(CKsIniFile& ini, CConfig& c) {
 }
 } // namespace
 
-CConfig& AppConfig() {
-    static CConfig config;
-    return config;
-}
-
 void CConfig::SetFiles(const std::filesystem::path& programIni, const std::filesystem::path& userIni) {
     m_programIni = programIni;
     m_userIni = userIni;
