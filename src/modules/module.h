@@ -13,7 +13,7 @@ class CZeServices;
 class CZeSheet;
 
 class CZeModule {
-public:
+  public:
     static constexpr int kPageButtons = 4;
 
     virtual ~CZeModule() = default;

@@ -19,14 +19,18 @@ std::string LessonFileName(int module) {
     return code + ".zel";
 }
 
-std::string WsResultFileName() { return "WS1.zel"; }
+std::string WsResultFileName() {
+    return "WS1.zel";
+}
 
 void RemoveQuietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
 }
 
-void ShowStudyMessage(StudyMsg msg) { MessageBox(StudyMessage(msg), MB_OK); }
+void ShowStudyMessage(StudyMsg msg) {
+    MessageBox(StudyMessage(msg), MB_OK);
+}
 
 bool FetchStudyDownload(CZeServices& services, int module, CArgParse& parse, CZeUFile& holder) {
     const CHttpResult answer = services.Transfers().DownloadText(
@@ -43,7 +47,8 @@ bool FetchStudyDownload(CZeServices& services, int module, CArgParse& parse, CZe
 bool FetchLessonFile(CZeServices& services, const fs::path& folder, int module, const CZeUFile& holder,
                      CZeFile& lesson) {
     const fs::path path = folder / LessonFileName(module);
-    const std::string url = LectFileUrl(services.StudyServer(), services.m_studyInfo, module, holder.BuildIndexQuery());
+    const std::string url =
+        LectFileUrl(services.StudyServer(), services.m_studyInfo, module, holder.BuildIndexQuery());
     if (!services.Transfers().DownloadFile(Utf8ToCp949("강좌파일"), url, path)) {
         ShowStudyMessage(StudyMsg::LectFileFailed);
         return false;

@@ -9,11 +9,7 @@
 
 const std::vector<const CZeModule*>& RegisteredModules() {
     static const std::vector<const CZeModule*> modules = {
-        &VsModule(),
-        &LsModule(),
-        &SsModule(),
-        &WsModule(),
-        &RcModule(),
+        &VsModule(), &LsModule(), &SsModule(), &WsModule(), &RcModule(),
     };
     return modules;
 }

@@ -7,13 +7,21 @@ CZeServices::CZeServices() = default;
 
 CZeServices::~CZeServices() = default;
 
-const std::string& CZeServices::StudyServer() { return Config().m_strStudyServer; }
+const std::string& CZeServices::StudyServer() {
+    return Config().m_strStudyServer;
+}
 
-const std::string& CZeServices::WebHost() { return Config().m_strWebHost; }
+const std::string& CZeServices::WebHost() {
+    return Config().m_strWebHost;
+}
 
-bool CZeServices::NetworkOn() { return Config().m_bNetwork != 0; }
+bool CZeServices::NetworkOn() {
+    return Config().m_bNetwork != 0;
+}
 
-bool CZeServices::MayReport() { return ::MayReport(NetworkOn(), m_studyInfo); }
+bool CZeServices::MayReport() {
+    return ::MayReport(NetworkOn(), m_studyInfo);
+}
 
 std::string CZeServices::BuildStudyQuery(int withId, int module) const {
     return ::BuildStudyQuery(m_studyInfo, module, withId != 0);

@@ -24,7 +24,7 @@
 class CConfig;
 
 class CZeServices {
-public:
+  public:
     CZeServices();
     virtual ~CZeServices();
     CZeServices(const CZeServices&) = delete;
@@ -73,15 +73,15 @@ public:
     CZeSsUFile m_ssUFile;
     CZeWsFile m_wsFile;
     CZeWsUFile m_wsUFile;
-    CKsBitmap m_bmpCheck;  // bitmap 194
-    CKsBitmap m_bmpRight;  // bitmap 197, the O mark
-    CKsBitmap m_bmpWrong;  // bitmap 196, the X mark
+    CKsBitmap m_bmpCheck; // bitmap 194
+    CKsBitmap m_bmpRight; // bitmap 197, the O mark
+    CKsBitmap m_bmpWrong; // bitmap 196, the X mark
     int m_nCheckWidth = 0;
     int m_nCheckHeight = 0;
 
     // Loads the three marks; false when one is missing.
     bool LoadMarks();
 
-protected:
+  protected:
     CZeTransferRunner m_transfers;
 };

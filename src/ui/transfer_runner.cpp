@@ -17,24 +17,27 @@
 
 namespace {
 int g_timersHeld = 0;
-}  // namespace
+} // namespace
 
-int TimersHeld() { return g_timersHeld; }
+int TimersHeld() {
+    return g_timersHeld;
+}
 
 // Swallows the learner's input everywhere in the application while it is installed.
 class CZeTransferRunner::CInputBlocker : public QObject {
-public:
+  public:
     int m_nDepth = 0;
 
     void Block() {
-        if (m_nDepth++ == 0 && QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+        if (m_nDepth++ == 0 && QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
     }
     void Unblock() {
         if (m_nDepth > 0 && --m_nDepth == 0 && QCoreApplication::instance())
             QCoreApplication::instance()->removeEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -53,18 +56,20 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::DragEnter:
-        case QEvent::Drop: return true;
-        default: return QObject::eventFilter(watched, event);
+        case QEvent::Drop:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
         }
     }
 };
-
 
 CZeTransferRunner::CZeTransferRunner() : m_pBlocker(new CInputBlocker) {}
 
 CZeTransferRunner::~CZeTransferRunner() {
     // Run never returns before its worker has ended, so no worker outlives the runner.
-    while (m_pBlocker->m_nDepth > 0) m_pBlocker->Unblock();
+    while (m_pBlocker->m_nDepth > 0)
+        m_pBlocker->Unblock();
     delete m_pBlocker;
 }
 
@@ -73,7 +78,9 @@ void CZeTransferRunner::Attach(QWidget* window, std::function<void()> onNoteChan
     m_onNoteChanged = std::move(onNoteChanged);
 }
 
-int CZeTransferRunner::IsInputBlocked() const { return m_pBlocker->m_nDepth; }
+int CZeTransferRunner::IsInputBlocked() const {
+    return m_pBlocker->m_nDepth;
+}
 
 std::string CZeTransferRunner::NoteFor(TransferKind kind, const std::string& whatCp949) {
     static const std::string receiving = Utf8ToCp949(" 받는 중...");
@@ -88,7 +95,8 @@ bool CZeTransferRunner::RequestClose() {
     return false;
 }
 
-void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949, const std::function<void()>& work) {
+void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
+                                const std::function<void()>& work) {
     const std::string previousNote = m_strNote;
     const bool previousShown = m_bNoteShown;
     ++m_nDepth;
@@ -108,7 +116,8 @@ void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
             } catch (...) {
             }
             done = true;
-            QMetaObject::invokeMethod(&context, [&loop]() { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context, [&loop]() { loop.quit(); }, Qt::QueuedConnection);
         });
         QTimer note;
         note.setSingleShot(true);
@@ -145,7 +154,8 @@ CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::st
 
 CNetResult CZeTransferRunner::Upload(const std::string& whatCp949, const std::string& url,
                                      const std::string& fileName, const CZeDataFile& data, StudyMsg failure) {
-    CNetResult r = Run(TransferKind::Upload, whatCp949, [&]() { return CNetResult(UploadDataFile(url, fileName, data)); });
+    CNetResult r = Run(TransferKind::Upload, whatCp949,
+                       [&]() { return CNetResult(UploadDataFile(url, fileName, data)); });
     if (!r.m_bOk) r.m_failure = failure;
     return r;
 }
@@ -159,7 +169,8 @@ bool CZeTransferRunner::DownloadFile(const std::string& whatCp949, const std::st
     return Run(TransferKind::Download, whatCp949, [&]() { return DownloadToFile(url, path) != 0; });
 }
 
-bool CZeTransferRunner::DownloadData(const std::string& whatCp949, const std::string& url, CZeDataFile& data) {
+bool CZeTransferRunner::DownloadData(const std::string& whatCp949, const std::string& url,
+                                     CZeDataFile& data) {
     return Run(TransferKind::Download, whatCp949, [&]() { return DownloadDataFile(url, data); });
 }
 

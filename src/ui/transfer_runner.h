@@ -31,7 +31,7 @@ struct SpeechBuffer;
 enum class TransferKind { Download, Upload, Report, Speech };
 
 class CZeTransferRunner {
-public:
+  public:
     CZeTransferRunner();
     ~CZeTransferRunner();
     CZeTransferRunner(const CZeTransferRunner&) = delete;
@@ -66,7 +66,8 @@ public:
     // A GET as text.
     CHttpResult DownloadText(const std::string& whatCp949, const std::string& url);
     // A GET into path (whole or not at all).
-    bool DownloadFile(const std::string& whatCp949, const std::string& url, const std::filesystem::path& path);
+    bool DownloadFile(const std::string& whatCp949, const std::string& url,
+                      const std::filesystem::path& path);
     // A GET of a data block (through "dn.tmp"); data keeps its content when the fetch fails.
     bool DownloadData(const std::string& whatCp949, const std::string& url, CZeDataFile& data);
     // One text-to-speech request (tts.m_nLastError holds the code on failure).
@@ -92,7 +93,7 @@ public:
     // Asks for a close: now when no transfer runs (true), else once it has ended (false).
     bool RequestClose();
 
-private:
+  private:
     class CInputBlocker;
     CInputBlocker* m_pBlocker = nullptr;
     QPointer<QWidget> m_pWindow;

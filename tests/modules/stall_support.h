@@ -14,13 +14,14 @@
 // A loopback port that listens and never accepts: the kernel completes every connection,
 // nobody ever reads or answers.
 class CSilentServer {
-public:
+  public:
     CSilentServer() {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 16) != 0) return;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 16) != 0)
+            return;
         socklen_t len = sizeof addr;
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
         m_port = ntohs(addr.sin_port);
@@ -32,14 +33,14 @@ public:
     CSilentServer& operator=(const CSilentServer&) = delete;
     int Port() const { return m_port; }
 
-private:
+  private:
     int m_fd = -1;
     int m_port = 0;
 };
 
 // Counts 20 ms ticks of the user-interface thread while runner runs a transfer.
 class CTransferWatch {
-public:
+  public:
     explicit CTransferWatch(const CZeTransferRunner& runner) : m_runner(runner) {
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             if (!m_runner.IsRunning()) return;
@@ -51,7 +52,7 @@ public:
     int m_nTicksDuring = 0;
     bool m_bBlocked = false;
 
-private:
+  private:
     const CZeTransferRunner& m_runner;
     QTimer m_timer;
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 class CTestMainWindow : public CZeServices {
-public:
+  public:
     CTestMainWindow() {
         m_widget.resize(1024, 768);
         LoadMarks();

@@ -21,18 +21,20 @@
 
 namespace {
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // A dialog with one timer that counts, and the hold it was told about.
 class CTimedDialog : public CZeDialog {
-public:
+  public:
     int m_nTicks = 0;
     std::vector<TickMs> m_held;
     void OnTimer(unsigned) override { ++m_nTicks; }
     void OnTimersHeld(TickMs spent) override { m_held.push_back(spent); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(TransferRunner, WorkRunsElsewhereWhileTheWindowPaintsAndIgnoresInput) {
     QWidget window;
@@ -91,7 +93,7 @@ TEST(TransferRunner, TheNoteShowsOnlyAfterItsDelay) {
     EXPECT_EQ(early, "");
     EXPECT_EQ(late, Utf8ToCp949("녹음파일 보내는 중..."));
     EXPECT_EQ(runner.NoteText(), "");
-    EXPECT_EQ(notes, 2);  // shown, then gone
+    EXPECT_EQ(notes, 2); // shown, then gone
 
     // A quick transfer never shows it.
     notes = 0;
@@ -110,7 +112,8 @@ TEST(TransferRunner, NoteTexts) {
         {TransferKind::Upload, "강좌파일 보내는 중..."},
         {TransferKind::Report, "강좌파일 보내는 중..."},
     };
-    for (const auto& c : cases) EXPECT_EQ(CZeTransferRunner::NoteFor(c.kind, what), Utf8ToCp949(c.utf8));
+    for (const auto& c : cases)
+        EXPECT_EQ(CZeTransferRunner::NoteFor(c.kind, what), Utf8ToCp949(c.utf8));
 }
 
 TEST(TransferRunner, PageTimersAreHeldAndTheirDeadlinesMoveOn) {
@@ -129,7 +132,7 @@ TEST(TransferRunner, PageTimersAreHeldAndTheirDeadlinesMoveOn) {
     EXPECT_LT(dialog.m_held[0], 5000);
     EXPECT_EQ(TimersHeld(), 0);
     QTest::qWait(60);
-    EXPECT_GT(dialog.m_nTicks, before);  // running again
+    EXPECT_GT(dialog.m_nTicks, before); // running again
 }
 
 TEST(TransferRunner, ACloseAskedForDuringATransferComesAfterIt) {
@@ -142,7 +145,7 @@ TEST(TransferRunner, ACloseAskedForDuringATransferComesAfterIt) {
         ++closes;
         doneAtClose = workDone;
     };
-    EXPECT_TRUE(runner.RequestClose());  // nothing runs: close now
+    EXPECT_TRUE(runner.RequestClose()); // nothing runs: close now
     bool answered = true;
     QTimer::singleShot(50, [&]() { answered = runner.RequestClose(); });
     runner.Run(TransferKind::Upload, "x", [&]() {
@@ -156,7 +159,8 @@ TEST(TransferRunner, ACloseAskedForDuringATransferComesAfterIt) {
 
 TEST(TransferRunner, WorkThatThrowsGivesAnEmptyResult) {
     CZeTransferRunner runner;
-    const int got = runner.Run(TransferKind::Download, "x", []() -> int { throw std::runtime_error("boom"); });
+    const int got =
+        runner.Run(TransferKind::Download, "x", []() -> int { throw std::runtime_error("boom"); });
     EXPECT_EQ(got, 0);
     EXPECT_EQ(runner.IsRunning(), 0);
     EXPECT_EQ(TimersHeld(), 0);

@@ -16,7 +16,7 @@
 namespace {
 
 class CLsModule : public CZeModule {
-public:
+  public:
     int Index() const override { return MODULE_LS; }
 
     std::string PageTitle(int page) const override {
@@ -36,15 +36,16 @@ public:
             if (!FetchStudyDownload(s, MODULE_LS, parse, s.m_lsUFile)) return 0;
             if (!FetchLessonFile(s, folder, MODULE_LS, s.m_lsUFile, s.m_lsFile)) return 0;
             std::vector<int> blocks;
-            if (!ApplyLsStudyAnswer(parse, s.m_lsFile.GetTopicCount(), s.Config().m_bNoStudy != 0, s.m_lsUFile,
-                                    blocks))
+            if (!ApplyLsStudyAnswer(parse, s.m_lsFile.GetTopicCount(), s.Config().m_bNoStudy != 0,
+                                    s.m_lsUFile, blocks))
                 return 0;
             // The answers of every topic already studied.
             for (int t : blocks) {
                 CZeDataFile block;
                 const std::string url =
                     LnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_lsUFile.BuildIndexQuery(), t);
-                if (s.Transfers().DownloadData(Utf8ToCp949("답안"), url, block)) s.m_lsUFile.ReadAnswerBlock(t - 1, block);
+                if (s.Transfers().DownloadData(Utf8ToCp949("답안"), url, block))
+                    s.m_lsUFile.ReadAnswerBlock(t - 1, block);
             }
         } else {
             if (!s.m_lsFile.LoadFile(folder / LessonFileName(MODULE_LS))) return 0;
@@ -56,7 +57,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 const CZeModule& LsModule() {
     static const CLsModule module;

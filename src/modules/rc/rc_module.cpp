@@ -7,7 +7,7 @@ namespace {
 
 // The reading page has no title of its own and no lesson file.
 class CRcModule : public CZeModule {
-public:
+  public:
     int Index() const override { return MODULE_RC; }
     std::string PageTitle(int) const override { return std::string(); }
     std::array<int, kPageButtons> PageBitmaps() const override { return {140, 0, 0, 0}; }
@@ -15,7 +15,7 @@ public:
     int LoadFiles(CZeServices&, const std::filesystem::path&) const override { return 1; }
 };
 
-}  // namespace
+} // namespace
 
 const CZeModule& RcModule() {
     static const CRcModule module;

@@ -12,7 +12,7 @@
 namespace {
 
 class CSsModule : public CZeModule {
-public:
+  public:
     int Index() const override { return MODULE_SS; }
 
     std::string PageTitle(int page) const override {
@@ -43,7 +43,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 const CZeModule& SsModule() {
     static const CSsModule module;

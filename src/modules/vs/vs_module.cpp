@@ -14,7 +14,7 @@
 namespace {
 
 class CVsModule : public CZeModule {
-public:
+  public:
     int Index() const override { return MODULE_VS; }
 
     std::string PageTitle(int page) const override {
@@ -50,7 +50,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 const CZeModule& VsModule() {
     static const CVsModule module;

@@ -13,13 +13,13 @@
 namespace {
 
 class CWsModule : public CZeModule {
-public:
+  public:
     int Index() const override { return MODULE_WS; }
 
     std::string PageTitle(int page) const override {
-        static const char* const titles[] = {"Writing & Speaking - Comprehension Check-up",
-                                             "Writing & Speaking - 1st Draft", "Writing & Speaking - Revision",
-                                             "Writing & Speaking - Recording"};
+        static const char* const titles[] = {
+            "Writing & Speaking - Comprehension Check-up", "Writing & Speaking - 1st Draft",
+            "Writing & Speaking - Revision", "Writing & Speaking - Recording"};
         return page >= 0 && page < 4 ? titles[page] : std::string();
     }
 
@@ -46,7 +46,8 @@ public:
         if (!FetchLessonFile(s, folder, MODULE_WS, s.m_wsUFile, s.m_wsFile)) return 0;
         if (const int resultNo = WsResultFileNo(answer); resultNo > 0) {
             const std::filesystem::path path = folder / WsResultFileName();
-            const std::string url = WnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_wsUFile.BuildIndexQuery(), resultNo);
+            const std::string url =
+                WnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_wsUFile.BuildIndexQuery(), resultNo);
             if (!s.Transfers().DownloadFile(Utf8ToCp949("W&S 결과파일"), url, path)) {
                 ShowStudyMessage(StudyMsg::WsResultFailed);
                 return 0;
@@ -60,7 +61,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 const CZeModule& WsModule() {
     static const CWsModule module;

@@ -19,7 +19,7 @@ CArgParse Parse(const std::string& answer) {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StudyAnswer, LessonIndexesAreReadAndMissingOnesAreZero) {
     CZeVsUFile holder;
@@ -38,36 +38,80 @@ TEST(StudyAnswer, Vs) {
         bool noStudy;
         bool ok;
         int study, recording;
-        std::vector<int> scores;              // tests 1..tests (-1 none)
-        std::vector<std::vector<int>> marks;  // per test, per word
+        std::vector<int> scores;             // tests 1..tests (-1 none)
+        std::vector<std::vector<int>> marks; // per test, per word
     };
     const Case cases[] = {
-        {"fresh learner", "tIdx=1;study=0;recording=0", 3, 2, false, true, 0, 0, {-1, -1}, {{0, 0, 0}, {0, 0, 0}}},
-        {"both tests taken", "study=1;recording=1;test1=2;answer1=101;test2=3;answer2=111", 3, 2, false, true, 1, 1,
-         {2, 3}, {{1, 0, 1}, {1, 1, 1}}},
-        {"a negative score is not taken", "test1=-1;answer1=1;test2=1;answer2=100", 3, 2, false, true, 0, 0, {-1, 1},
+        {"fresh learner",
+         "tIdx=1;study=0;recording=0",
+         3,
+         2,
+         false,
+         true,
+         0,
+         0,
+         {-1, -1},
+         {{0, 0, 0}, {0, 0, 0}}},
+        {"both tests taken",
+         "study=1;recording=1;test1=2;answer1=101;test2=3;answer2=111",
+         3,
+         2,
+         false,
+         true,
+         1,
+         1,
+         {2, 3},
+         {{1, 0, 1}, {1, 1, 1}}},
+        {"a negative score is not taken",
+         "test1=-1;answer1=1;test2=1;answer2=100",
+         3,
+         2,
+         false,
+         true,
+         0,
+         0,
+         {-1, 1},
          {{0, 0, 0}, {1, 0, 0}}},
         {"an answer of the wrong length", "test1=2;answer1=11", 3, 2, false, false, 0, 0, {}, {}},
         {"a score without its answer", "test2=2", 3, 2, false, false, 0, 0, {}, {}},
         {"any byte but 1 is wrong", "test1=1;answer1=1x0", 3, 1, false, true, 0, 0, {1}, {{1, 0, 0}}},
-        {"tests beyond the lesson's count are ignored", "test3=2;answer3=1", 3, 2, false, true, 0, 0, {-1, -1}, {}},
-        {"NoStudy clears the flags and skips the scores", "study=1;recording=1;test1=2;answer1=11", 3, 1, true, true,
-         0, 0, {-1}, {{0, 0, 0}}},
+        {"tests beyond the lesson's count are ignored",
+         "test3=2;answer3=1",
+         3,
+         2,
+         false,
+         true,
+         0,
+         0,
+         {-1, -1},
+         {}},
+        {"NoStudy clears the flags and skips the scores",
+         "study=1;recording=1;test1=2;answer1=11",
+         3,
+         1,
+         true,
+         true,
+         0,
+         0,
+         {-1},
+         {{0, 0, 0}}},
         {"NoStudy does not look at a bad answer", "test1=2;answer1=1", 3, 1, true, true, 0, 0, {-1}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CZeVsUFile holder;
-        holder.SetScore(1, 5);  // from an earlier load: reset first
+        holder.SetScore(1, 5); // from an earlier load: reset first
         EXPECT_EQ(ApplyVsStudyAnswer(Parse(c.answer), c.words, c.tests, c.noStudy, holder), c.ok);
         if (!c.ok) continue;
         EXPECT_EQ(holder.m_nWordCount, c.words);
         EXPECT_EQ(holder.m_bStudyDone, c.study);
         EXPECT_EQ(holder.m_bRecordingDone, c.recording);
-        for (size_t t = 0; t < c.scores.size(); ++t) EXPECT_EQ(holder.GetScore(static_cast<int>(t) + 1), c.scores[t]);
+        for (size_t t = 0; t < c.scores.size(); ++t)
+            EXPECT_EQ(holder.GetScore(static_cast<int>(t) + 1), c.scores[t]);
         for (size_t t = 0; t < c.marks.size(); ++t)
             for (size_t w = 0; w < c.marks[t].size(); ++w)
-                EXPECT_EQ(holder.GetAnswer(static_cast<int>(t) + 1, static_cast<int>(w)), c.marks[t][w]) << t << "/" << w;
+                EXPECT_EQ(holder.GetAnswer(static_cast<int>(t) + 1, static_cast<int>(w)), c.marks[t][w])
+                    << t << "/" << w;
     }
 }
 
@@ -90,14 +134,43 @@ TEST(StudyAnswer, Ls) {
         std::vector<int> study, test, recorded, blocks;
     };
     const Case cases[] = {
-        {"two topics, one studied", "topic=2;study1=3;test1=-1;recording1=0;study2=-1;test2=-1;recording2=0", 2, false,
-         true, {3, -1}, {-1, -1}, {0, 0}, {1}},
-        {"every topic studied", "topic=2;study1=0;test1=4;recording1=1;study2=2;test2=1;recording2=1", 2, false, true,
-         {0, 2}, {4, 1}, {1, 1}, {1, 2}},
-        {"the count differs from the lesson", "topic=3;study1=0;test1=0;recording1=0", 2, false, false, {}, {}, {}, {}},
+        {"two topics, one studied",
+         "topic=2;study1=3;test1=-1;recording1=0;study2=-1;test2=-1;recording2=0",
+         2,
+         false,
+         true,
+         {3, -1},
+         {-1, -1},
+         {0, 0},
+         {1}},
+        {"every topic studied",
+         "topic=2;study1=0;test1=4;recording1=1;study2=2;test2=1;recording2=1",
+         2,
+         false,
+         true,
+         {0, 2},
+         {4, 1},
+         {1, 1},
+         {1, 2}},
+        {"the count differs from the lesson",
+         "topic=3;study1=0;test1=0;recording1=0",
+         2,
+         false,
+         false,
+         {},
+         {},
+         {},
+         {}},
         {"no count at all", "study1=0;test1=0;recording1=0", 1, false, false, {}, {}, {}, {}},
-        {"a topic's key is missing", "topic=2;study1=0;test1=0;recording1=0;study2=0;test2=0", 2, false, false, {}, {},
-         {}, {}},
+        {"a topic's key is missing",
+         "topic=2;study1=0;test1=0;recording1=0;study2=0;test2=0",
+         2,
+         false,
+         false,
+         {},
+         {},
+         {},
+         {}},
         {"NoStudy needs the count only", "topic=2", 2, true, true, {-1, -1}, {-1, -1}, {0, 0}, {}},
         {"NoStudy still checks the count", "topic=1", 2, true, false, {}, {}, {}, {}},
     };
@@ -129,7 +202,8 @@ TEST(StudyAnswer, SsFlagsAndWhereSsOpens) {
         {"lecture and study done", "Study1=1;Study2=1;test=1;Recording=1", false, 1, 1, 1, 1, 0, 0, false},
         {"no lecture: the first page is off", "Study1=0;Study2=1", false, 0, 1, 0, 0, 0, 1, true},
         {"no lecture, a later page asked", "Study1=0", false, 0, 0, 0, 0, 3, 3, true},
-        {"NoStudy keeps the lecture flag only", "Study1=1;Study2=1;test=1;Recording=1", true, 1, 0, 0, 0, 2, 2, false},
+        {"NoStudy keeps the lecture flag only", "Study1=1;Study2=1;test=1;Recording=1", true, 1, 0, 0, 0, 2,
+         2, false},
         {"an empty answer", "", false, 0, 0, 0, 0, 0, 1, true},
     };
     for (const Case& c : cases) {
