@@ -4,7 +4,6 @@
 #include "ls_test_support.h"
 #include "audio/audio_output.h"
 #include "audio/mp3_decoder.h"
-#include "app/settings/work_folder.h"
 #include "modules/ls/ls_rec_page.h"
 #include "modules/ls/ls_rules.h"
 #include "../test_support.h"

@@ -301,9 +301,12 @@ TEST_F(LsStudyTest, AfterARestartASubmittedTopicShowsItsStoredAnswers) {
     m_main->m_lsUFile.SetStudy(0, Progress().GetInt("study1"));
     CZeDataFile block;
     std::string body;
-    DownloadToString(LnsDownloadUrl(m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1), body);
-    ASSERT_TRUE(
-        DownloadDataFile(LnsDownloadUrl(m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1), block));
+    DownloadToString(
+        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1),
+        body);
+    ASSERT_TRUE(DownloadDataFile(
+        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1),
+        block));
     m_main->m_lsUFile.ReadAnswerBlock(0, block);
     (void)body;
     MakeSheet();

@@ -7,6 +7,7 @@
 #include "modules/ls/ls_topic_view.h"
 #include "text/tick_count.h"
 #include "tts_test_support.h"
+#include "ui/dialog.h"
 #include "ui/image_button.h"
 
 #include <QApplication>
@@ -91,6 +92,21 @@ TEST_F(LsTestPageTest, WrongThenRightScoresWrongAndMovesOnAfterOneAndAHalfSecond
     EXPECT_EQ(m_page->m_nQuestion, 1);
     m_page->SendCommand(CLsTestPage::IDC_NEXT);
     EXPECT_EQ(m_page->m_nQuestion, 2);
+}
+
+TEST_F(LsTestPageTest, ATransferMovesThePendingMoveOn) {
+    Open({{1, 1}});
+    Click(1);
+    const TickMs due = m_page->m_dwAdvanceAt;
+    ASSERT_EQ(due, m_clock.Now() + 1500);
+    NotifyTimersHeld(800); // a transfer held the timers for 0.8 s
+    EXPECT_EQ(m_page->m_dwAdvanceAt, due + 800);
+    m_clock.Advance(1500);
+    m_page->OnTimer(1);
+    EXPECT_EQ(m_page->m_nQuestion, 0);
+    m_clock.Advance(800);
+    m_page->OnTimer(1);
+    EXPECT_EQ(m_page->m_nQuestion, 1);
 }
 
 TEST_F(LsTestPageTest, APendingMoveDoesNotFireAfterThePageWasLeft) {

@@ -1,8 +1,8 @@
 // What the LS page tests share: a small lesson with real MP3 audio, the sheet on a test
 // main window, a recorded message box, and a study server of our own on a free port.
 #pragma once
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/mp3_encoder.h"
 #include "data/ls_records.h"
 #include "modules/ls/ls_sheet.h"
@@ -184,7 +184,6 @@ class StudyServer {
 class LsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_saved = AppConfig();
         m_dir = fs::temp_directory_path() / StrFormat("ls-test-%d-%d", static_cast<int>(getpid()), ++s_count);
         fs::create_directories(m_dir);
         SetWorkFolder(m_dir);
@@ -193,8 +192,8 @@ class LsFixture : public ::testing::Test {
             if (m_inBox) m_inBox();
             return (type & MB_YESNO) ? m_answer : IDOK;
         });
-        Config().m_bNetwork = 0;
         m_main = std::make_unique<CTestMainWindow>();
+        Config().m_bNetwork = 0;
         m_main->m_player.SetWorkFolder(m_dir);
         m_main->m_player2.SetWorkFolder(m_dir);
         m_main->m_recorder.SetWorkFolder(m_dir);
@@ -211,12 +210,11 @@ class LsFixture : public ::testing::Test {
         m_server.reset();
         SetModalDialogHook(nullptr);
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
 
-    CConfig& Config() { return AppConfig(); }
+    CConfig& Config() { return m_main->m_config; }
 
     // Topics of the lesson; the result holder reset for them.
     void AddTopic(CLsTopic* topic) {
@@ -225,7 +223,7 @@ class LsFixture : public ::testing::Test {
     }
     // The sheet created and loaded (pages hidden, none active).
     void MakeSheet() {
-        m_sheet = std::make_unique<CLsSheet>();
+        m_sheet = std::make_unique<CLsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
     }
@@ -236,7 +234,7 @@ class LsFixture : public ::testing::Test {
         Config().m_strStudyServer = StrFormat("127.0.0.1:%d", m_server->Port());
         Config().m_bNetwork = 1;
         std::string text;
-        ASSERT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, 2), text));
+        ASSERT_TRUE(DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, 2), text));
         CArgParse p;
         p.Parse(text, ';');
         m_main->m_lsUFile.m_nTIdx = p.GetInt("tIdx");
@@ -247,7 +245,7 @@ class LsFixture : public ::testing::Test {
     // What the server holds for the learner's LS lesson.
     CArgParse Progress() {
         std::string text;
-        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, 2), text));
+        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, 2), text));
         CArgParse p;
         p.Parse(text, ';');
         return p;
@@ -259,7 +257,6 @@ class LsFixture : public ::testing::Test {
     static std::string DeadServer() { return "127.0.0.1:9"; }
 
     static inline int s_count = 0;
-    CConfig m_saved;
     fs::path m_dir;
     MessageBoxHandler m_oldHandler;
     std::vector<std::string> m_messages;

@@ -10,7 +10,7 @@
 #include "text/strutil.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -77,8 +77,7 @@ int CLsRecPage::SentenceCount() const {
 }
 
 void CLsRecPage::StopPlayers() {
-    CLsSheet* sheet = Sheet();
-    if (CZeMainWindow* main = sheet ? sheet->Main() : nullptr) {
+    if (CZeServices* main = Services()) {
         main->m_player.Stop();
         main->m_player2.Stop();
     }
@@ -119,7 +118,7 @@ void CLsRecPage::SelectTopic(int k, int forced) {
     if (k == m_nTopic && !forced) return;
     if (k > 0 && !LsRecTopicAllowed(k, m_pFile, m_pUFile)) return;
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (main) {
         main->m_player.Stop();
         if (m_bCompleted) main->m_player.SeekToStart();
@@ -143,7 +142,10 @@ void CLsRecPage::SelectTopic(int k, int forced) {
     if (LsTopicRecorded(m_pUFile, k)) {
         CZeDataFile* recording = m_pUFile->GetRecording(k);
         if (recording && recording->IsEmpty() && sheet && sheet->NetworkOn() && main)
-            sheet->DownloadData(RecDownloadUrl(main->m_studyInfo, 2, sheet->IndexQuery(), k + 1), *recording);
+            sheet->DownloadData(
+                K("녹음파일"),
+                RecDownloadUrl(main->StudyServer(), main->m_studyInfo, 2, sheet->IndexQuery(), k + 1),
+                *recording);
         if (recording && !recording->IsEmpty() && main) main->m_player.OpenDataFile(*recording, 1);
         m_bMustRecord = 0;
         m_bCompleted = 1;
@@ -174,8 +176,7 @@ void CLsRecPage::SelectItem(int index, int force) {
 void CLsRecPage::PlayNative() {
     if (!m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount()) return;
     const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem];
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!s || !main) return;
     main->m_player.Stop();
     if (main->m_player2.m_bPlaying) {
@@ -282,8 +283,7 @@ void CLsRecPage::OnComplete() {
 }
 
 void CLsRecPage::OnPlay() {
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!main) return;
     CZeMCIPlayer& player = main->m_player;
     if (m_bMustRecord) {
@@ -305,8 +305,7 @@ void CLsRecPage::OnPlay() {
 }
 
 void CLsRecPage::OnPause() {
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!main || main->m_player.m_nDeviceId < 0) return;
     if (m_bPaused) {
         main->m_player.Play(0);
@@ -318,8 +317,7 @@ void CLsRecPage::OnPause() {
 }
 
 void CLsRecPage::OnStop() {
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!main) return;
     main->m_player.Stop();
     m_bPaused = 0;
@@ -332,8 +330,7 @@ void CLsRecPage::OnTimer(unsigned id) {
         return;
     }
     if (!m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount()) return;
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!main) return;
     CZeMCIPlayer& native = main->m_player2;
     if (const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem]) {
@@ -370,11 +367,12 @@ int CLsRecPage::CompleteRecording() {
     std::error_code ec;
     fs::remove(JoinedRecordingPath(), ec);
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     CZeDataFile* recording = m_pUFile->GetRecording(m_nTopic);
     if (main && recording) main->m_player.OpenDataFile(*recording, 1);
     if (sheet && main && recording && sheet->MayReport()) {
-        sheet->Upload(RecUploadUrl(), RecUploadName(main->m_studyInfo, 2, m_nTopic + 1), *recording,
+        sheet->Upload(K("녹음파일"), RecUploadUrl(main->StudyServer()),
+                      RecUploadName(main->m_studyInfo, 2, m_nTopic + 1), *recording,
                       StudyMsg::RecUploadFailed);
         sheet->ReportCompletion();
     }

@@ -1,25 +1,32 @@
 #include "modules/ls/ls_sheet.h"
 
-#include "app/settings/config.h"
 #include "audio/tts_lib.h"
 #include "data/ls_records.h"
-#include "modules/ls/ls_rules.h"
 #include "modules/ls/ls_rec_page.h"
+#include "modules/ls/ls_rules.h"
 #include "modules/ls/ls_study_page.h"
 #include "modules/ls/ls_test_page.h"
-#include "net/data_transfer.h"
+#include "text/cp949.h"
 #include "text/message_box.h"
-#include "ui/main_window.h"
 #include "ui/page.h"
+#include "ui/services.h"
 
-CLsSheet::CLsSheet() {
+namespace {
+// Shows the message of a transfer that did not count.
+bool Shown(const CNetResult& result) {
+    if (!result && result.m_failure) MessageBox(StudyMessage(*result.m_failure), MB_OK);
+    return static_cast<bool>(result);
+}
+} // namespace
+
+CLsSheet::CLsSheet(CZeServices& services) : CZeSheet(services) {
     AddPage(new CLsStudyPage);
     AddPage(new CLsTestPage);
     AddPage(new CLsRecPage);
 }
 
 int CLsSheet::Load() {
-    CZeMainWindow* main = Main();
+    CZeServices* main = Services();
     if (!main) return 0;
     m_pFile = &main->m_lsFile;
     m_pUFile = &main->m_lsUFile;
@@ -31,47 +38,44 @@ int CLsSheet::Load() {
 void CLsSheet::ReportCompletion() {
     if (!MayReport()) return;
     if (!LsUnitComplete(m_pFile, m_pUFile)) return;
-    CZeMainWindow* main = Main();
-    Report(StudyCompleteUrl(main->m_studyInfo, 2, IndexQuery()), StudyMsg::CompleteFailed);
-}
-
-CZeMainWindow* CLsSheet::Main() const {
-    return CZeMainWindow::Get();
-}
-
-bool CLsSheet::MayReport() const {
-    CZeMainWindow* main = Main();
-    return main && ::MayReport(main->m_studyInfo);
+    CZeServices* main = Services();
+    Report(Utf8ToCp949("학습완료"), StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 2, IndexQuery()),
+           StudyMsg::CompleteFailed);
 }
 
 bool CLsSheet::NetworkOn() const {
-    return AppConfig().m_bNetwork != 0;
+    return Services() && Services()->NetworkOn();
+}
+
+bool CLsSheet::MayReport() const {
+    return Services() && Services()->MayReport();
 }
 
 std::string CLsSheet::IndexQuery() const {
     return m_pUFile ? m_pUFile->BuildIndexQuery() : std::string();
 }
 
-bool CLsSheet::Report(const std::string& url, StudyMsg failure) {
-    return SendReport(url, failure);
+bool CLsSheet::Report(const std::string& what, const std::string& url, StudyMsg failure) {
+    CZeServices* main = Services();
+    return main && Shown(main->Transfers().Report(what, url, failure));
 }
 
-bool CLsSheet::Upload(const std::string& url, const std::string& fileName, const CZeDataFile& data,
-                      StudyMsg failure) {
-    if (UploadDataFile(url, fileName, data)) return true;
-    MessageBox(StudyMessage(failure), MB_OK);
-    return false;
+bool CLsSheet::Upload(const std::string& what, const std::string& url, const std::string& fileName,
+                      const CZeDataFile& data, StudyMsg failure) {
+    CZeServices* main = Services();
+    return main && Shown(main->Transfers().Upload(what, url, fileName, data, failure));
 }
 
-bool CLsSheet::DownloadData(const std::string& url, CZeDataFile& data) {
-    return DownloadDataFile(url, data);
+bool CLsSheet::DownloadData(const std::string& what, const std::string& url, CZeDataFile& data) {
+    CZeServices* main = Services();
+    return main && main->Transfers().DownloadData(what, url, data);
 }
 
 bool CLsSheet::Speak(std::string_view textCp949, SpeechBuffer& buffer, int* errorCode) {
-    CZeMainWindow* main = Main();
+    CZeServices* main = Services();
     if (!main) return false;
     CTTSLib& tts = main->GetTts();
-    const bool ok = tts.Speak(textCp949, buffer);
+    const bool ok = main->Transfers().Speak(tts, textCp949, buffer);
     if (!ok && errorCode) *errorCode = tts.m_nLastError;
     return ok;
 }

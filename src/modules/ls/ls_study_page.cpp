@@ -13,7 +13,7 @@
 #include "ui/edit.h"
 #include "ui/file_dialog.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -95,8 +95,7 @@ CLsSheet* CLsStudyPage::Sheet() const {
 }
 
 CZeMCIPlayer* CLsStudyPage::Player() const {
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     return main ? &main->m_player : nullptr;
 }
 
@@ -164,7 +163,7 @@ void CLsStudyPage::InitPage() {
 
 void CLsStudyPage::ActivatePage(int flag) {
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (flag) {
         if (m_pVolume && main) m_pVolume->SetPos(main->GetLineLevel());
         SetTimer(kTimerPlay, 100);
@@ -390,7 +389,7 @@ void CLsStudyPage::OnCommand(int id) {
 qintptr CLsStudyPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
     if (msg == static_cast<unsigned>(WM_SLIDER_MOVED) && wParam == static_cast<quintptr>(IDC_VOLUME)) {
         if (CLsSheet* sheet = Sheet())
-            if (CZeMainWindow* main = sheet->Main())
+            if (CZeServices* main = Services())
                 main->SetLineLevel(static_cast<int>(std::clamp<qintptr>(lParam, 0, 100)));
         return 0;
     }
@@ -478,16 +477,18 @@ void CLsStudyPage::SubmitFillOut() {
     update();
 
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (sheet && main && m_pUFile && sheet->MayReport()) {
         CZeDataFile block;
         m_pUFile->BuildAnswerBlock(m_nTopic, block);
-        if (!sheet->Upload(LnsUploadUrl(), LsAnswerUploadName(main->m_studyInfo, m_nTopic + 1), block,
+        if (!sheet->Upload(K("채점결과"), LnsUploadUrl(main->StudyServer()),
+                           LsAnswerUploadName(main->m_studyInfo, m_nTopic + 1), block,
                            StudyMsg::LsAnswerUploadFailed))
             return;
-        if (!sheet->Report(
-                LsFilloutResultUrl(main->m_studyInfo, sheet->IndexQuery(), m_nTopic + 1, score.right),
-                StudyMsg::StudyResultFailed))
+        if (!sheet->Report(K("학습결과"),
+                           LsFilloutResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+                                              m_nTopic + 1, score.right),
+                           StudyMsg::StudyResultFailed))
             return;
         sheet->ReportCompletion();
     }

@@ -11,7 +11,7 @@
 #include "ui/command_ids.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/tts_error.h"
 
@@ -170,7 +170,7 @@ void CLsTestPage::GoToQuestion(int i, int forced) {
     if (i == m_nQuestion && !forced) return;
     m_dwAdvanceAt = 0;
     if (CLsSheet* sheet = Sheet())
-        if (CZeMainWindow* main = sheet->Main()) main->m_player.Stop();
+        if (CZeServices* main = Services()) main->m_player.Stop();
     m_nQuestion = i;
     m_nSelected = m_bDone ? RightChoice() : -1;
     m_speech.FreeSpeechBuffer();
@@ -190,7 +190,7 @@ void CLsTestPage::Answer(int c) {
     const bool right = result == LsAnswerResult::Right;
     if (right && m_bAutoNext) m_dwAdvanceAt = TickCount() + kAdvanceDelayMs;
     if (CLsSheet* sheet = Sheet())
-        if (CZeMainWindow* main = sheet->Main()) main->PlayAnswerSound(right ? 1 : 0);
+        if (CZeServices* main = Services()) main->PlayAnswerSound(right ? 1 : 0);
     UpdateControls();
     update();
 }
@@ -204,10 +204,12 @@ void CLsTestPage::FinishTest() {
         m_pUFile->SetTest(m_nTopic, m_nRight);
     }
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (sheet && main && sheet->NetworkOn()) {
         if (sheet->MayReport())
-            sheet->Report(LsTestResultUrl(main->m_studyInfo, sheet->IndexQuery(), m_nTopic + 1, m_nRight),
+            sheet->Report(K("TEST 결과"),
+                          LsTestResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+                                          m_nTopic + 1, m_nRight),
                           StudyMsg::ResultSendFailed);
         sheet->ReportCompletion();
     }
@@ -221,7 +223,7 @@ void CLsTestPage::FinishTest() {
 void CLsTestPage::SpeakQuestion() {
     const CZeExam* exam = CurrentExam();
     CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (!exam || !main) return;
     if (!m_speech.HasData() || m_nTtsWord != m_nQuestion) {
         m_speech.FreeSpeechBuffer();
@@ -294,6 +296,10 @@ void CLsTestPage::OnTimer(unsigned id) {
         GoToQuestion(m_nQuestion + 1, 1);
 }
 
+void CLsTestPage::OnTimersHeld(TickMs spent) {
+    if (m_dwAdvanceAt) m_dwAdvanceAt += spent;
+}
+
 qintptr CLsTestPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
     if (msg == WM_MODELESS_CLOSED && wParam == 1) {
         m_topicView.OnClosedNotice(lParam);
@@ -335,8 +341,7 @@ void CLsTestPage::DrawPage(QPainter& dc) {
         choice.DrawTextCentred(dc, exam->m_strChoice[static_cast<size_t>(r)], ChoiceTextRect(r),
                                DT_LEFT | DT_WORDBREAK, false);
     }
-    CLsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Main() : nullptr;
+    CZeServices* main = Services();
     if (main && m_nSelected > 0 && m_nSelected <= 4) {
         const QRect cell = NumberCell(m_nSelected - 1);
         const QSize size = main->m_bmpCheck.GetBitmapSize();

@@ -45,6 +45,9 @@ class CLsTestPage : public CZePage, public CLsTestState {
 
     void OnCommand(int id) override;
     void OnTimer(unsigned id) override;
+    // A transfer held the timers: the automatic move comes as long after the right answer
+    // as it would have without the transfer.
+    void OnTimersHeld(TickMs spent) override;
     qintptr OnMessage(unsigned msg, quintptr wParam, qintptr lParam) override;
     void OnLButtonDown(const QPoint& pt);
 
