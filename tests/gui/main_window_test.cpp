@@ -251,10 +251,13 @@ protected:
         AppConfig() = CConfig();
         SetMessageBoxHandler([this](const std::string& text, unsigned type) {
             messages.push_back(text);
-            return type == MB_YESNO ? IDNO : IDOK;
+            return type == MB_YESNO ? yesNo : IDOK;
         });
     }
     void TearDown() override { SetMessageBoxHandler(nullptr); }
+
+    // The answer to Yes/No questions (a page asking before the learner leaves it).
+    int yesNo = IDNO;
 
     static std::string Session(const std::string& date, const std::string& lect, const std::string& extra = "") {
         return "semester=ESL5;volume=Vol04;date=" + date + ";id=" + kLearner + ";editable=1;lect=" + lect + extra;
@@ -478,11 +481,13 @@ TEST_F(PlayerRunTest, WsResultFileFollowsStudy1AndStudy2) {
 }
 
 TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
+    yesNo = IDYES; // the LS study page asks before its open topic is left
     TestApp app({Session("20080621", "LS")}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
         dlg.SendCommand(CMainDlg::IDC_SS);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], U("강좌파일 수신에러"));
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], U("학습이 완료되지 않았습니다.\n중지하시겠습까?"));
+        EXPECT_EQ(messages[1], U("강좌파일 수신에러"));
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
         EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
@@ -491,7 +496,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
         const size_t mark = g_server->Mark();
         dlg.SendCommand(CMainDlg::IDC_SS);
         EXPECT_EQ(Count(g_server->Requests(mark), "GET lect_file.asp"), 1);
-        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages.size(), 4u);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
     });
     EXPECT_EQ(app.Run(), 0);
@@ -626,6 +631,7 @@ TEST_F(PlayerRunTest, CloseDuringATransferWaitsForIt) {
 }
 
 TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
+    yesNo = IDYES; // leaving LS: its study page asks before its open topic is left
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.size(), QSize(1024, 768));
         EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
@@ -676,14 +682,14 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         dlg.SendCommand(CMainDlg::IDC_LS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
-        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());  // no LS page yet
+        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());  // the LS pages
         dlg.grab().save("/tmp/zelstudy_main_ls.png");
         // Back to RC loads the page again.
         dlg.SendCommand(CMainDlg::IDC_RC);
         EXPECT_NE(page->m_pBrowser->GetLocationURL().find("Rc_onlineStudy.asp"), std::string::npos);
     });
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{U("학습이 완료되지 않았습니다.\n중지하시겠습까?")});
 }
 
 TEST_F(PlayerRunTest, WhereSsAndWsOpen) {
