@@ -3,6 +3,7 @@
 // program, and message boxes recorded and answered.
 #pragma once
 #include "app/settings/config.h"
+#include "app/settings/work_folder.h"
 #include "data/ss_records.h"
 #include "modules/ss/ss_sheet.h"
 #include "net/http_client.h"
@@ -18,6 +19,10 @@
 #include "tts_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +44,23 @@ namespace fs = std::filesystem;
 
 inline std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
+}
+
+// Runs the event loop until ready holds or limitMs pass.
+inline bool PumpUntil(const std::function<bool()>& ready, int limitMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ready();
+}
+
+// Saves a screenshot of the page under /work/shots/ss for a person to look at.
+inline void Shot(QWidget* page, const std::string& name) {
+    const fs::path dir = "/work/shots/ss";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    page->grab().save(QString::fromStdString((dir / name).string()));
 }
 
 class Window : public CTestMainWindow {
@@ -109,6 +131,8 @@ class SsFixture : public ::testing::Test {
         fs::create_directories(m_dir);
         AppConfig().m_bNetwork = 0;
         m_main = std::make_unique<Window>();
+        m_savedFolder = GetWorkFolder();
+        SetWorkFolder(m_dir); // "dn.tmp" of the data-block downloads
         m_main->m_player.SetWorkFolder(m_dir);
         m_main->m_recorder.SetWorkFolder(m_dir);
         m_main->m_tts.SetServer("127.0.0.1", m_tts.Port());
@@ -125,6 +149,7 @@ class SsFixture : public ::testing::Test {
         m_main.reset();
         SetMessageBoxHandler(m_oldHandler);
         AppConfig() = m_saved;
+        SetWorkFolder(m_savedFolder);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -227,6 +252,7 @@ class SsFixture : public ::testing::Test {
     MessageBoxHandler m_oldHandler;
     CConfig m_saved;
     fs::path m_dir;
+    fs::path m_savedFolder;
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;
     int m_port = -1;

@@ -464,23 +464,6 @@ TEST_F(SsStudyServerTest, NothingSentWhenResultsMayNotBeStored) {
 
 namespace {
 
-// Runs the event loop until ready holds or limitMs pass.
-bool PumpUntil(const std::function<bool()>& ready, int limitMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return ready();
-}
-
-// Saves a screenshot of the page (with the window's work area around it) for a person to look at.
-void Shot(QWidget* page, const std::string& name) {
-    const fs::path dir = "/work/shots/ss";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    page->grab().save(QString::fromStdString((dir / name).string()));
-}
-
 TEST_F(SsStudyTest, LectureFromTheStudySiteUnloadedOnLeaving) {
     StartServer();
     AddSentences(1);
