@@ -2,8 +2,8 @@
 // built in memory, a scripted text-to-speech server, a study server inside the test
 // program, and message boxes recorded and answered.
 #pragma once
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "data/ss_records.h"
 #include "modules/ss/ss_sheet.h"
 #include "net/http_client.h"
@@ -125,12 +125,11 @@ class SsFixture : public ::testing::Test {
             if (m_inBox) m_inBox();
             return type == MB_YESNO ? m_answer : IDOK;
         });
-        m_saved = AppConfig();
         m_dir = fs::temp_directory_path() / StrFormat("ss-test-%d", static_cast<int>(getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        AppConfig().m_bNetwork = 0;
         m_main = std::make_unique<Window>();
+        m_main->m_config.m_bNetwork = 0;
         m_savedFolder = GetWorkFolder();
         SetWorkFolder(m_dir); // "dn.tmp" of the data-block downloads
         m_main->m_player.SetWorkFolder(m_dir);
@@ -148,7 +147,6 @@ class SsFixture : public ::testing::Test {
         StopServer();
         m_main.reset();
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
         SetWorkFolder(m_savedFolder);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -170,7 +168,7 @@ class SsFixture : public ::testing::Test {
     }
     // The sheet created in the stand-in window and loaded.
     void Load() {
-        m_sheet = std::make_unique<CSsSheet>();
+        m_sheet = std::make_unique<CSsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
     }
@@ -201,9 +199,9 @@ class SsFixture : public ::testing::Test {
         m_thread = std::thread([this] { m_server->Run(); });
         for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
-        AppConfig().m_strWebHost = StrFormat("127.0.0.1:%d", m_port);
-        AppConfig().m_bNetwork = 1;
+        m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
+        m_main->m_config.m_strWebHost = StrFormat("127.0.0.1:%d", m_port);
+        m_main->m_config.m_bNetwork = 1;
         // The learner's lesson numbers and progress, as the main window takes them.
         Refresh();
         ASSERT_GT(m_main->m_ssUFile.m_nPIdx, 0);
@@ -216,7 +214,8 @@ class SsFixture : public ::testing::Test {
     // study_download for SS into the result holder, as a new visit of the module does.
     void Refresh() {
         std::string text;
-        ASSERT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, MODULE_SS), text));
+        ASSERT_TRUE(
+            DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, MODULE_SS), text));
         CArgParse p;
         p.Parse(text, ';');
         CZeSsUFile& u = m_main->m_ssUFile;
@@ -250,7 +249,6 @@ class SsFixture : public ::testing::Test {
     std::function<void()> m_inBox;
     int m_answer = IDNO;
     MessageBoxHandler m_oldHandler;
-    CConfig m_saved;
     fs::path m_dir;
     fs::path m_savedFolder;
     std::unique_ptr<CStudyServer> m_server;

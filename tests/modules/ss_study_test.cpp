@@ -2,7 +2,7 @@
 // gaps, steps), the drag check on the real sentence box, the leave questions, the study
 // report against a study server, the lecture in the embedded browser, and screenshots.
 #include "modules/ss/ss_lect_page.h"
-#include "modules/ss/ss_logic.h"
+#include "modules/ss/ss_rules.h"
 #include "modules/ss/ss_rec_page.h"
 #include "modules/ss/ss_study_page.h"
 #include "modules/ss/ss_test_page.h"
@@ -61,7 +61,7 @@ class SsStudyTest : public SsFixture {
 };
 
 TEST_F(SsStudyTest, SheetHoldsFourPagesInOrder) {
-    CSsSheet sheet;
+    CSsSheet sheet(*m_main);
     ASSERT_EQ(sheet.GetPageCount(), 4);
     EXPECT_NE(dynamic_cast<CSsLectPage*>(sheet.GetPage(0)), nullptr);
     EXPECT_NE(dynamic_cast<CSsStudyPage*>(sheet.GetPage(1)), nullptr);
@@ -443,7 +443,7 @@ TEST_F(SsStudyServerTest, NothingSentWhenResultsMayNotBeStored) {
     StartServer();
     for (int pass = 0; pass < 2; ++pass) {
         m_main->m_studyInfo.m_nEditable = pass == 0 ? 0 : 1;
-        AppConfig().m_bNetwork = pass == 0 ? 1 : 0;
+        m_main->m_config.m_bNetwork = pass == 0 ? 1 : 0;
         m_main->m_ssUFile.Study2 = 0;
         m_main->m_ssUFile.Recording = 0;
         m_sheet.reset();

@@ -38,7 +38,7 @@ class SsTestPageTest : public SsFixture {
     }
     // A point inside item k's blank (its first run).
     QPoint InBlank(int k) const {
-        const SsBox& b = m_page->m_blanks[static_cast<size_t>(k)].first;
+        const CZeRect& b = m_page->m_blanks[static_cast<size_t>(k)].first;
         return QPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
     }
     void AnswerAllRight() {
@@ -66,7 +66,7 @@ TEST_F(SsTestPageTest, RowsBlanksAndBanksOfASentence) {
         const SsBlankArea& blank = m_page->m_blanks[static_cast<size_t>(k)];
         ASSERT_EQ(blank.runs.size(), 1u);
         const CZeRect& box = laid->m_wordList.GetAt(2)->m_rcBox;
-        EXPECT_EQ(blank.first, (SsBox{box.left, box.top, box.right, box.bottom}));
+        EXPECT_EQ(blank.first, (CZeRect{box.left, box.top, box.right, box.bottom}));
         // The bank: the item's choice and its right answer.
         std::set<std::string> bank(m_page->m_wordBank[static_cast<size_t>(k)].Items().begin(),
                                    m_page->m_wordBank[static_cast<size_t>(k)].Items().end());

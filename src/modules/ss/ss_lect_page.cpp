@@ -1,12 +1,12 @@
 #include "modules/ss/ss_lect_page.h"
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "data/ss_records.h"
 #include "modules/ss/ss_sheet.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "text/strutil.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/web_browser.h"
 
 const QRect CSsLectPage::kBrowserRect(10, 8, 856 - 10, 723 - 8);
@@ -40,9 +40,9 @@ void CSsLectPage::PlaceBrowser() {
 
 std::string CSsLectPage::LectureAddress() const {
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (!main) return std::string();
-    return SsLectureUrl(main->m_studyInfo, m_pUFile ? m_pUFile->m_nSIdx : 0);
+    return SsLectureUrl(main->WebHost(), main->m_studyInfo, m_pUFile ? m_pUFile->m_nSIdx : 0);
 }
 
 void CSsLectPage::ActivatePage(int flag) {

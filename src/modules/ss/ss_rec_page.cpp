@@ -8,7 +8,7 @@
 #include "text/strutil.h"
 #include "text/tag.h"
 #include "ui/font.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -99,7 +99,7 @@ void CSsRecPage::InitPage() {
 
 void CSsRecPage::ActivatePage(int flag) {
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (!flag) {
         KillTimer(kTimerRec);
         // The microphone must not keep running on the other pages.
@@ -134,7 +134,7 @@ void CSsRecPage::ActivatePage(int flag) {
 void CSsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
     CSsSheet* sheet = Sheet();
-    if (CZeMainWindow* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
+    if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
     if (m_bAutoPlay && !m_bAllRecorded) PlayNative();
     UpdateButtons();
     update();
@@ -146,7 +146,7 @@ void CSsRecPage::ReadItem() {
 
 void CSsRecPage::PlayNative() {
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     const CSsSentence* sentence = sheet ? sheet->GetSentence(m_nCurItem) : nullptr;
     if (!main || !sentence) return;
     int opened = 0;
@@ -198,7 +198,7 @@ int CSsRecPage::CompleteRecording() {
     m_pUFile->Recording = 1;
     KillTimer(kTimerRec);
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (main) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
     if (sheet && sheet->MayReport() && !sheet->UploadRecording(m_pUFile->m_recording))
         MessageBox(UploadFailed(), MB_OK);

@@ -1,17 +1,18 @@
 #include "modules/ss/ss_sheet.h"
 
-#include "app/settings/config.h"
 #include "data/ss_records.h"
 #include "modules/ss/ss_lect_page.h"
 #include "modules/ss/ss_rec_page.h"
 #include "modules/ss/ss_study_page.h"
 #include "modules/ss/ss_test_page.h"
-#include "net/data_transfer.h"
 #include "net/study_api.h"
 #include "text/tag.h"
-#include "ui/main_window.h"
+#include "settings/study_info.h"
+#include "text/cp949.h"
+#include "text/message_box.h"
+#include "ui/services.h"
 
-CSsSheet::CSsSheet() {
+CSsSheet::CSsSheet(CZeServices& services) : CZeSheet(services) {
     AddPage(new CSsLectPage);
     AddPage(new CSsStudyPage);
     AddPage(new CSsTestPage);
@@ -19,7 +20,7 @@ CSsSheet::CSsSheet() {
 }
 
 int CSsSheet::Load() {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Window();
     if (!main) return 0;
     m_pFile = &main->m_ssFile;
     m_pUFile = &main->m_ssUFile;
@@ -60,33 +61,37 @@ void CSsSheet::SelectSentence(int index, int force) {
 }
 
 int CSsSheet::UploadResult(int kind) {
-    CZeMainWindow* main = Window();
-    if (!main || !m_pUFile || !MayReport()) return 1;
+    CZeServices* main = Window();
+    if (!main || !m_pUFile || !main->MayReport()) return 1;
     const std::string index = m_pUFile->BuildIndexQuery();
     const bool study = kind == kResultStudy;
-    const std::string url =
-        study ? SsStudyDoneUrl(main->m_studyInfo, index) : SsTestDoneUrl(main->m_studyInfo, index);
-    return SendReport(url, study ? StudyMsg::StudyResultFailed : StudyMsg::TestResultFailed) ? 1 : 0;
+    const std::string url = study ? SsStudyDoneUrl(main->StudyServer(), main->m_studyInfo, index)
+                                  : SsTestDoneUrl(main->StudyServer(), main->m_studyInfo, index);
+    const CNetResult r =
+        main->Transfers().Report(Utf8ToCp949(study ? "학습결과" : "테스트결과"), url,
+                                 study ? StudyMsg::StudyResultFailed : StudyMsg::TestResultFailed);
+    if (r) return 1;
+    if (r.m_failure) MessageBox(StudyMessage(*r.m_failure), MB_OK);
+    return 0;
 }
 
 void CSsSheet::ReportStudyComplete() {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Window();
     if (!main || !m_pUFile) return;
     if (!m_pUFile->Study2 || !m_pUFile->Recording) return;
-    if (!MayReport()) return;
-    SendReport(StudyCompleteUrl(main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery()),
-               StudyMsg::CompleteFailed);
-}
-
-CZeMainWindow* CSsSheet::Window() const {
-    return CZeMainWindow::Get();
+    if (!main->MayReport()) return;
+    const CNetResult r = main->Transfers().Report(
+        Utf8ToCp949("학습완료"),
+        StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery()),
+        StudyMsg::CompleteFailed);
+    if (!r && r.m_failure) MessageBox(StudyMessage(*r.m_failure), MB_OK);
 }
 
 bool CSsSheet::Synthesise(const std::string& textCp949, SpeechBuffer& buffer) {
     buffer.FreeSpeechBuffer();
-    CZeMainWindow* main = Window();
+    CZeServices* main = Window();
     if (!main) return false;
-    if (!main->GetTts().Speak(textCp949, buffer)) {
+    if (!main->Transfers().Speak(main->GetTts(), textCp949, buffer)) {
         buffer.FreeSpeechBuffer();
         return false;
     }
@@ -94,23 +99,29 @@ bool CSsSheet::Synthesise(const std::string& textCp949, SpeechBuffer& buffer) {
 }
 
 bool CSsSheet::FetchRecording(CZeDataFile& dataFile) {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Window();
     if (!main || !m_pUFile) return false;
-    return DownloadDataFile(RecDownloadUrl(main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery(), 1),
-                            dataFile);
+    return main->Transfers().DownloadData(
+        Utf8ToCp949("녹음파일"),
+        RecDownloadUrl(main->StudyServer(), main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery(), 1),
+        dataFile);
 }
 
 bool CSsSheet::UploadRecording(const CZeDataFile& dataFile) {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Window();
     if (!main) return false;
-    return UploadDataFile(RecUploadUrl(), RecUploadName(main->m_studyInfo, MODULE_SS, 1), dataFile);
+    return main->Transfers()
+        .Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
+                RecUploadName(main->m_studyInfo, MODULE_SS, 1), dataFile, StudyMsg::RecUploadFailed)
+        .m_bOk;
 }
 
 bool CSsSheet::MayReport() const {
-    CZeMainWindow* main = Window();
-    return main && ::MayReport(main->m_studyInfo);
+    CZeServices* main = Window();
+    return main && main->MayReport();
 }
 
 bool CSsSheet::NetworkOn() const {
-    return AppConfig().m_bNetwork != 0;
+    CZeServices* main = Window();
+    return main && main->NetworkOn();
 }

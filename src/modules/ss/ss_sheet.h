@@ -3,14 +3,14 @@
 // the study and test pages share (the current sentence, the study step, the right/wrong
 // mark), so moving on one page moves the other, and sends the module's reports.
 //
-// The pages reach the main window only through Window() and the transfer methods here.
+// The pages reach the window only through the sheet's services and the transfer methods
+// here, which run through the transfer runner.
 #pragma once
 #include "ui/sheet.h"
 
 #include <string>
 
 class CZeDataFile;
-class CZeMainWindow;
 class CZeSsFile;
 class CZeSsUFile;
 class CSsSentence;
@@ -22,7 +22,7 @@ class CSsSheet : public CZeSheet {
     // What UploadResult reports.
     enum { kResultStudy = 2, kResultTest = 3 };
 
-    CSsSheet();
+    explicit CSsSheet(CZeServices& services);
 
     // Binds the main window's SS lesson and result holder, readies the pages in order and
     // makes sentence 0 current when the lesson has sentences. Always 1 with a window.
@@ -49,8 +49,8 @@ class CSsSheet : public CZeSheet {
     // test is not looked at); shows its message when the server does not agree.
     void ReportStudyComplete();
 
-    // The services the pages use.
-    CZeMainWindow* Window() const;
+    // The window's services (nullptr for a sheet without a window).
+    CZeServices* Window() const { return Services(); }
     // Speaks textCp949 into buffer; false (buffer empty) when synthesis failed.
     bool Synthesise(const std::string& textCp949, SpeechBuffer& buffer);
     // Fetches the learner's stored SS recording into dataFile; false when it failed.

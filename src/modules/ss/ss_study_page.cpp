@@ -1,8 +1,8 @@
 #include "modules/ss/ss_study_page.h"
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "data/ss_records.h"
-#include "modules/ss/ss_logic.h"
+#include "modules/ss/ss_rules.h"
 #include "modules/ss/ss_sheet.h"
 #include "resources/skin_bitmaps.h"
 #include "text/cp949.h"
@@ -13,7 +13,7 @@
 #include "ui/edit.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/qt_text.h"
 #include "ui/text_draw.h"
 
@@ -100,7 +100,7 @@ void CSsStudyPage::InitPage() {
 
 void CSsStudyPage::ActivatePage(int flag) {
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     m_nRepeat = 0;
     m_dwGapEnd = 0;
     if (!flag) {
@@ -120,7 +120,7 @@ void CSsStudyPage::ActivatePage(int flag) {
 
 void CSsStudyPage::PlaySentence(int manual) {
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     const CSsSentence* sentence = sheet ? sheet->GetCurrentSentence() : nullptr;
     if (!main || !sentence) return;
     const bool part = Step() == 2;
@@ -158,7 +158,7 @@ void CSsStudyPage::OnTimer(unsigned id) {
     }
     if (m_dwGapEnd == 0 || TickCount() < m_dwGapEnd) return;
     CSsSheet* sheet = Sheet();
-    CZeMainWindow* main = sheet ? sheet->Window() : nullptr;
+    CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (main) main->m_player.Stop();
     m_dwGapEnd = 0;
     const int step = Step();
@@ -176,6 +176,10 @@ void CSsStudyPage::OnTimer(unsigned id) {
     // The report comes before the step, which is what opens the test.
     if (sheet && sheet->IsLastSentence() && !Study2()) FinishStudy();
     SetStep(3);
+}
+
+void CSsStudyPage::OnTimersHeld(TickMs spent) {
+    if (m_dwGapEnd != 0) m_dwGapEnd += spent;
 }
 
 void CSsStudyPage::SetStep(int step) {
@@ -209,7 +213,7 @@ void CSsStudyPage::CheckSelection() {
     const QTextCursor cursor = m_edSentence->textCursor();
     if (!cursor.hasSelection() || cursor.selectionStart() == cursor.selectionEnd()) return;
     const std::string selected = ToCp949(cursor.selectedText());
-    CZeMainWindow* main = sheet->Window();
+    CZeServices* main = sheet->Window();
     if (!SsDragMatches(sentence->m_strText, selected)) {
         if (main) main->PlayAnswerSound(0);
         sheet->m_nMark = 2;
@@ -241,7 +245,7 @@ void CSsStudyPage::OnCommand(int id) {
         return;
     case IDC_NEXT: {
         if (!sheet || !sheet->GetCurrentSentence()) return;
-        if (CZeMainWindow* main = sheet->Window()) main->m_player.Stop();
+        if (CZeServices* main = sheet->Window()) main->m_player.Stop();
         if (!sheet->IsLastSentence()) {
             sheet->SelectSentence(sheet->m_nCurSentence + 1, 0);
             m_nRepeat = 0;
@@ -316,7 +320,7 @@ void CSsStudyPage::DrawPage(QPainter& dc) {
     if (step == 0 || step == 2)
         counter.DrawTextColoured(dc, StrFormat("%d ", m_nRepeat + 1) + Utf8ToCp949("회"), kRepeatRect,
                                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    CZeMainWindow* main = sheet->Window();
+    CZeServices* main = sheet->Window();
     if (main && (sheet->m_nMark == 1 || sheet->m_nMark == 2))
         (sheet->m_nMark == 1 ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
 }

@@ -51,6 +51,8 @@ class CSsStudyPage : public CZePage {
 
     void OnCommand(int id) override;
     void OnTimer(unsigned id) override;
+    // A transfer held the timers: the repetition gap moves on by the time it took.
+    void OnTimersHeld(TickMs spent) override;
 
     // Plays the current step's text: the marked part in step 2, else the whole sentence
     // (recorded audio, else speech kept per sentence and kind). manual 0 is one of the

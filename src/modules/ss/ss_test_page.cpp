@@ -1,6 +1,6 @@
 #include "modules/ss/ss_test_page.h"
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "data/ss_records.h"
 #include "data/string_shuffle.h"
 #include "modules/ss/ss_sheet.h"
@@ -12,7 +12,7 @@
 #include "ui/edit.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -47,9 +47,6 @@ constexpr ButtonDef kButtons[] = {
 
 QRect Box(int left, int top, int right, int bottom) {
     return QRect(left, top, right - left, bottom - top);
-}
-QRect ToQ(const SsBox& b) {
-    return Box(b.left, b.top, b.right, b.bottom);
 }
 
 // The item font: Arial 15 pt bold, white.
@@ -101,7 +98,7 @@ void CSsTestPage::ActivatePage(int flag) {
     CSsSheet* sheet = Sheet();
     if (!flag) {
         if (m_edAnswer) m_edAnswer->ShowEdit(0);
-        if (CZeMainWindow* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
+        if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
         UpdateControls();
         return;
     }
@@ -137,7 +134,7 @@ void CSsTestPage::BuildTest() {
     m_nItemCount = m_pSentence->GetItemCount();
     const CQtTextMeasure measure(font.GetFont());
     for (int k = 0; k < m_nItemCount; ++k) {
-        const SsBox row = SsItemRow(k);
+        const CZeRect row = SsItemRow(k);
         const int left = row.left + 50;
         auto* laid = new CZeSentence;
         laid->m_nSentenceNo = k;
@@ -204,7 +201,7 @@ void CSsTestPage::Confirm() {
     }
     m_nResult = result;
     CSsSheet* sheet = Sheet();
-    if (CZeMainWindow* main = sheet ? sheet->Window() : nullptr)
+    if (CZeServices* main = sheet ? sheet->Window() : nullptr)
         main->PlayAnswerSound(result == kSsCheckRight ? 1 : 0);
     UpdateControls();
     if (m_nResult == kSsCheckRight) {
@@ -324,7 +321,7 @@ void CSsTestPage::DrawPage(QPainter& dc) {
     for (int k = 0; k < kSsSlots; ++k) {
         const CKsStringArray& bank = m_wordBank[static_cast<size_t>(k)];
         for (int j = 0; j < bank.GetSize() && j < kSsBankColumns; ++j)
-            bankFont.DrawTextColoured(dc, StrFormat("%d. ", j + 1) + bank.GetAt(j), ToQ(SsBankCell(k, j)),
+            bankFont.DrawTextColoured(dc, StrFormat("%d. ", j + 1) + bank.GetAt(j), ToQRect(SsBankCell(k, j)),
                                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     CZeFont itemFont = ItemFont();
@@ -332,8 +329,8 @@ void CSsTestPage::DrawPage(QPainter& dc) {
     numberFont.SetFontEx(-PointsToPixels(26), false, Batang(), Qt::white);
     for (int k = 0; k < m_nItemCount && k < kSsSlots; ++k) {
         const SsBlankArea& blank = m_blanks[static_cast<size_t>(k)];
-        for (const SsBox& run : blank.runs) {
-            const QRect r = ToQ(run);
+        for (const CZeRect& run : blank.runs) {
+            const QRect r = ToQRect(run);
             dc.fillRect(r, QColor(80, 80, 80));
             if (k == m_nCurBlank) {
                 dc.save();
@@ -347,12 +344,12 @@ void CSsTestPage::DrawPage(QPainter& dc) {
                 dc.restore();
             }
         }
-        const SsBox row = SsItemRow(k);
+        const CZeRect row = SsItemRow(k);
         numberFont.DrawTextColoured(dc, StrFormat("%d. ", k + 1),
                                     Box(row.left, row.top - 5, row.left + 50, row.bottom),
                                     DT_RIGHT | DT_SINGLELINE);
         if (blank.Exists())
-            itemFont.DrawTextColoured(dc, m_answers[static_cast<size_t>(k)], ToQ(blank.first),
+            itemFont.DrawTextColoured(dc, m_answers[static_cast<size_t>(k)], ToQRect(blank.first),
                                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     dc.save();
@@ -360,7 +357,7 @@ void CSsTestPage::DrawPage(QPainter& dc) {
     dc.setPen(QColor(255, 255, 255));
     DrawWords(dc, m_itemLayouts, 0);
     dc.restore();
-    CZeMainWindow* main = sheet->Window();
+    CZeServices* main = sheet->Window();
     if (main && (m_nResult == 1 || m_nResult == 2))
         (m_nResult == 1 ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
 }

@@ -7,7 +7,7 @@
 // The page works on the sheet's current sentence, the one the study page shows.
 #pragma once
 #include "layout/word_layout.h"
-#include "modules/ss/ss_logic.h"
+#include "modules/ss/ss_rules.h"
 #include "ui/page.h"
 
 #include <QPoint>

@@ -1,7 +1,9 @@
 // The SS pages' rules that need no window: the study page's drag check, its repetition
 // gap and instructions, the leave rules of the pages, the test page's answer check and
 // its fixed layout. Plain C++ on CP949 text (no Qt), tested without a display.
+// Rectangles are the word layout's: right and bottom lie outside them.
 #pragma once
+#include "layout/word_layout.h"
 #include "text/tick_count.h"
 
 #include <array>
@@ -51,33 +53,23 @@ int SsCheckAnswers(const std::array<std::string, kSsSlots>& expected,
 // The right answer of a test item: the text between its marks, trimmed (empty without).
 std::string SsExpectedAnswer(const std::string& item);
 
-// A rectangle in page pixels; right and bottom are outside it.
-struct SsBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const SsBox& o) const {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
 // Cell (row, column) of the 4 x 3 word-bank grid over (30, 30)-(715, 159).
-SsBox SsBankCell(int row, int column);
+CZeRect SsBankCell(int row, int column);
 // Item row k of (26, 222)-(847, 544): 4 rows 73 high, 10 apart.
-SsBox SsItemRow(int k);
+CZeRect SsItemRow(int k);
 // Where the learner may click a blank: (14, 200)-(851, 610).
-SsBox SsClickArea();
+CZeRect SsClickArea();
 
 // A laid-out word of a test item: its box and whether it lies between the marks.
 struct SsLaidWord {
-    SsBox box;
+    CZeRect box;
     bool blank = false;
 };
 // The blank of one item: a run per line its blank words cover (each run the union of
 // that line's blank word boxes), and the box on the line where the blank starts.
 struct SsBlankArea {
-    std::vector<SsBox> runs;
-    SsBox first;
+    std::vector<CZeRect> runs;
+    CZeRect first;
     bool Exists() const { return !runs.empty(); }
     bool Contains(int x, int y) const;
 };

@@ -1,8 +1,8 @@
 // The SS pages' rules without a window: the drag check, the repetition gap, the leave
 // rules, the answer check and the test page's fixed layout.
-#include "modules/ss/ss_logic.h"
+#include "modules/ss/ss_rules.h"
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "text/cp949.h"
 
 #include <gtest/gtest.h>
@@ -146,13 +146,13 @@ TEST(SsTestCheck, ExpectedAnswerIsTheTrimmedMarkedPart) {
 }
 
 TEST(SsTestLayout, GridAndRowsOfThePage) {
-    EXPECT_EQ(SsBankCell(0, 0), (SsBox{30, 30, 258, 62}));
-    EXPECT_EQ(SsBankCell(0, 2), (SsBox{486, 30, 714, 62}));
-    EXPECT_EQ(SsBankCell(3, 1), (SsBox{258, 126, 486, 158}));
+    EXPECT_EQ(SsBankCell(0, 0), (CZeRect{30, 30, 258, 62}));
+    EXPECT_EQ(SsBankCell(0, 2), (CZeRect{486, 30, 714, 62}));
+    EXPECT_EQ(SsBankCell(3, 1), (CZeRect{258, 126, 486, 158}));
     const int tops[] = {222, 305, 388, 471};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(SsItemRow(k), (SsBox{26, tops[k], 847, tops[k] + 73})) << k;
-    EXPECT_EQ(SsClickArea(), (SsBox{14, 200, 851, 610}));
+        EXPECT_EQ(SsItemRow(k), (CZeRect{26, tops[k], 847, tops[k] + 73})) << k;
+    EXPECT_EQ(SsClickArea(), (CZeRect{14, 200, 851, 610}));
 }
 
 TEST(SsTestLayout, BlankAreaOverLines) {
@@ -165,9 +165,9 @@ TEST(SsTestLayout, BlankAreaOverLines) {
     };
     const SsBlankArea area = SsBlankAreaOf(words);
     ASSERT_EQ(area.runs.size(), 2u);
-    EXPECT_EQ(area.runs[0], (SsBox{100, 222, 160, 242}));
-    EXPECT_EQ(area.runs[1], (SsBox{76, 250, 100, 268}));
-    EXPECT_EQ(area.first, (SsBox{100, 222, 160, 242})); // the first line only
+    EXPECT_EQ(area.runs[0], (CZeRect{100, 222, 160, 242}));
+    EXPECT_EQ(area.runs[1], (CZeRect{76, 250, 100, 268}));
+    EXPECT_EQ(area.first, (CZeRect{100, 222, 160, 242})); // the first line only
     EXPECT_TRUE(area.Contains(80, 255));
     EXPECT_TRUE(area.Contains(125, 230));
     EXPECT_FALSE(area.Contains(80, 230)); // the plain word before the blank

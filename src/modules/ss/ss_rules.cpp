@@ -1,6 +1,6 @@
-#include "modules/ss/ss_logic.h"
+#include "modules/ss/ss_rules.h"
 
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
 #include "text/tag.h"
@@ -72,18 +72,18 @@ std::string SsExpectedAnswer(const std::string& item) {
 }
 
 namespace {
-constexpr SsBox kGrid{30, 30, 715, 159};
-constexpr SsBox kRows{26, 222, 847, 651};
+constexpr CZeRect kGrid{30, 30, 715, 159};
+constexpr CZeRect kRows{26, 222, 847, 651};
 } // namespace
 
-SsBox SsBankCell(int row, int column) {
+CZeRect SsBankCell(int row, int column) {
     const int width = (kGrid.right - kGrid.left) / kSsBankColumns;
     const int height = (kGrid.bottom - kGrid.top) / kSsSlots;
     return {kGrid.left + width * column, kGrid.top + height * row, kGrid.left + width * (column + 1),
             kGrid.top + height * (row + 1)};
 }
 
-SsBox SsItemRow(int k) {
+CZeRect SsItemRow(int k) {
     // The area's bottom is raised by a quarter of its height; four rows with gaps of 10.
     const int bottom = kRows.bottom - (kRows.bottom - kRows.top) / 4;
     const int gap = 10;
@@ -92,12 +92,12 @@ SsBox SsItemRow(int k) {
     return {kRows.left, top, kRows.right, top + height};
 }
 
-SsBox SsClickArea() {
+CZeRect SsClickArea() {
     return {14, 200, 851, 610};
 }
 
 namespace {
-SsBox Union(const SsBox& a, const SsBox& b) {
+CZeRect Union(const CZeRect& a, const CZeRect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
@@ -124,7 +124,7 @@ SsBlankArea SsBlankAreaOf(const std::vector<SsLaidWord>& words) {
 }
 
 bool SsBlankArea::Contains(int x, int y) const {
-    for (const SsBox& r : runs)
+    for (const CZeRect& r : runs)
         if (r.Contains(x, y)) return true;
     return false;
 }
