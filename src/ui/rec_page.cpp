@@ -215,15 +215,11 @@ void CRecPage::OnTimer(unsigned id) {
 }
 
 CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
-    auto* button = new CKsImgButton(this, id);
-    if (!button->LoadStripAt(resId, x, y, true)) {
-        delete button;
-        return nullptr;
-    }
-    button->show();
-    AddControl(button, id);
-    m_buttons[id] = button;
-    return button;
+    const CImageButtonDef def{id, resId, x, y};
+    std::vector<CKsImgButton*> made;
+    if (!CreateImageButtons(*this, std::span(&def, 1), &made) || made.empty()) return nullptr;
+    m_buttons[id] = made.front();
+    return made.front();
 }
 
 CKsImgButton* CRecPage::Button(int id) const {

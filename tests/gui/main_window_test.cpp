@@ -525,6 +525,7 @@ TEST_F(PlayerRunTest, APageThatRefusesToStopKeepsTheLearnerThere) {
 // With Network off the modules load from the lesson files in the working folder and the
 // server hears nothing.
 TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
+    fs::create_directories(program / "temp");
     WriteLessons(program / "temp", false);
     {
         std::ofstream ini(program / "ZelStudy.ini", std::ios::binary | std::ios::app);

@@ -42,7 +42,7 @@ struct RecPageCase {
 const std::vector<RecPageCase>& Cases() {
     static const std::vector<RecPageCase> cases = {
         {"VS",
-         [](CZeServices& s) { return std::make_unique<CVsSheet>(s); },
+         [](CZeServices& services) { return std::make_unique<CVsSheet>(services); },
          2,
          {
              {CRecPage::IDC_READ, QRect(317, 678, 41, 41)},     // 189
@@ -56,7 +56,7 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_STOP, QRect(783, 678, 41, 42)},     // 183
          }},
         {"SS",
-         [](CZeServices& s) { return std::make_unique<CSsSheet>(s); },
+         [](CZeServices& services) { return std::make_unique<CSsSheet>(services); },
          3,
          {
              {CRecPage::IDC_READ, QRect(233, 678, 41, 41)},     // 189

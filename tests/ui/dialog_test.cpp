@@ -95,7 +95,7 @@ TEST_F(TwinkleDialogTest, OkStoresTheTimingsAndTheOrderIsForThisRunOnly) {
         EXPECT_EQ(v, k.value) << k.key;
     }
     // Next time it opens English first again.
-    CTwinkleSetupDlg again(nullptr, &config);
+    CTwinkleSetupDlg again(config);
     EXPECT_TRUE(again.EnglishFirstButton()->isChecked());
     EXPECT_EQ(again.m_bEnglishFirst, 1);
 }
