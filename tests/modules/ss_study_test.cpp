@@ -172,6 +172,24 @@ TEST_F(SsStudyTest, ThreeCountedPlaysWithGapsThenTheDragStep) {
     EXPECT_EQ(m_page->m_nRepeat, 0);
 }
 
+TEST_F(SsStudyTest, ATransferHoldingTheTimersMovesTheGapOn) {
+    Open(1);
+    const TickMs gap = m_page->m_dwGapEnd;
+    ASSERT_NE(gap, 0);
+    m_page->OnTimersHeld(3000);
+    EXPECT_EQ(m_page->m_dwGapEnd, gap + 3000);
+    m_clock.Set(gap); // the old end is no longer the end
+    m_page->OnTimer(CSsStudyPage::kTimerPlay);
+    EXPECT_EQ(m_page->m_nRepeat, 0);
+    m_clock.Set(gap + 3000);
+    m_page->OnTimer(CSsStudyPage::kTimerPlay);
+    EXPECT_EQ(m_page->m_nRepeat, 1);
+    // No gap pending: nothing to move.
+    m_page->ActivatePage(0);
+    m_page->OnTimersHeld(3000);
+    EXPECT_EQ(m_page->m_dwGapEnd, 0);
+}
+
 TEST_F(SsStudyTest, FailedSpeechLeavesTheStepWithoutAGap) {
     m_tts.SetFail(true);
     Open(2);
