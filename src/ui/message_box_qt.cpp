@@ -13,14 +13,14 @@ static int ShowQtMessageBox(const std::string& textCp949, unsigned type) {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(MessageBoxCaption());
         box.setText(FromCp949(textCp949));
+        // The program's boxes carry no icon: a plain text with OK, or a Yes/No question.
+        box.setIcon(QMessageBox::NoIcon);
         if (type & MB_YESNO) {
-            box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::No);
             return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
         }
-        box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
         return IDOK;
