@@ -316,6 +316,8 @@ void CMainDlg::OpenModule(int module, int startPage) {
     m_nCurModule = module;
     CZeSheet* previous = m_pCurSheet;
     if (previous && previous != target) previous->Hide();
+    // The caption names the new page before its activation can show a box.
+    SetTitle(TitleOf(module, startPage));
     target->SetCurrentPage(startPage, 0);
     target->Show();
     m_pCurSheet = target;
@@ -334,9 +336,10 @@ void CMainDlg::ShowPage(int page, int forced) {
         if (CZePage* p = m_pCurSheet->GetCurrentPage())
             if (!p->QueryStop(m_nCurModule, page)) return;
     }
+    // The caption names the new page before its activation can show a box.
+    SetTitle(TitleOf(m_nCurModule, page));
     m_pCurSheet->SetCurrentPage(page, 1);
     HighlightPageButton(m_pCurSheet->m_nCurPage);
-    SetTitle(TitleOf(m_nCurModule, page));
 }
 
 void CMainDlg::RunTransfer(const std::string& whatCp949, const std::function<void()>& work) {
