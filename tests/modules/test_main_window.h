@@ -19,13 +19,16 @@ public:
     void ShowDictionary(const std::string& word) override { m_dictionaryWords.push_back(word); }
     void ShowPage(int page, int forced) override { m_shownPages.push_back(page); }
     int GetLineLevel() override { return m_level; }
-    void SetLineLevel(int value) override { m_level = value; }
+    void SetLineLevel(int value) override {
+        m_level = value;
+        m_levelsSet.push_back(value);
+    }
     CTTSLib& GetTts() override { return m_tts; }
 
     // The parent of the pages under test (the work area of the real window).
     QWidget m_widget;
     CTTSLib m_tts;
     int m_level = 50;
-    std::vector<int> m_waits, m_answerSounds, m_shownPages;
+    std::vector<int> m_waits, m_answerSounds, m_shownPages, m_levelsSet;
     std::vector<std::string> m_dictionaryWords;
 };

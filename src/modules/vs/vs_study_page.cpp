@@ -7,6 +7,7 @@
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/strutil.h"
+#include "ui/bitmap.h"
 #include "ui/bitmap_slider.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
@@ -72,9 +73,15 @@ bool CVsStudyPage::OnInitDialog() {
         if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
         AddControl(button, def.id);
     }
+    // The nine layout check boxes share bitmap 149; each shows its number.
+    const QImage box = LoadSkinImage(149);
+    QFont digits(FontFamilyForFace(kFaceArial));
+    digits.setPixelSize(12);
+    digits.setBold(true);
     for (int n = 1; n <= 9; ++n) {
         auto* button = new CKsImgButton(this, IDC_LAYOUT1 + n - 1);
-        if (!button->LoadStripAt(149, 687 + 19 * (n - 1), 711, true)) return false;
+        if (!button->SetStripBitmap(LabelStrip(box, QString::number(n), digits), true)) return false;
+        button->setGeometry(QRect(QPoint(687 + 19 * (n - 1), 711), button->GetImageSize()));
         AddControl(button, IDC_LAYOUT1 + n - 1);
     }
     m_pVolume = new CBitmapSlider(this, IDC_VOLUME);
@@ -83,9 +90,7 @@ bool CVsStudyPage::OnInitDialog() {
     m_pVolume->SetRange(0, 100);
     m_pVolume->SetPageSize(10);
     m_pVolume->move(206, 707);
-    connect(m_pVolume, &CBitmapSlider::sliderMessage, this, [this](int message, int id, int pos) {
-        Guarded([&] { OnMessage(static_cast<unsigned>(message), static_cast<quintptr>(id), pos); });
-    });
+    // The control relay passes the slider's messages to OnMessage.
     AddControl(m_pVolume, IDC_VOLUME);
     setMouseTracking(true);
     UpdateControls();
