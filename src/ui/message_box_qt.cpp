@@ -3,10 +3,17 @@
 #include "text/message_box.h"
 #include "ui/qt_text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 QString MessageBoxCaption() { return QStringLiteral("ZelStudy"); }
+
+// The style may put icons on the standard buttons too; the boxes keep plain buttons.
+static void DropButtonIcons(QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+}
 
 static int ShowQtMessageBox(const std::string& textCp949, unsigned type) {
     try {
@@ -19,9 +26,11 @@ static int ShowQtMessageBox(const std::string& textCp949, unsigned type) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::No);
+            DropButtonIcons(box);
             return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
         }
         box.setStandardButtons(QMessageBox::Ok);
+        DropButtonIcons(box);
         box.exec();
         return IDOK;
     } catch (...) {

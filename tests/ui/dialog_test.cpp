@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,7 @@ TEST(QtMessageBox, ShowsTheKoreanTextAndAnswersWithTheButtonPressed) {
             seenTitle = box->windowTitle();
             buttons = static_cast<int>(box->buttons().size());
             iconShown = box->icon() != QMessageBox::NoIcon || !box->iconPixmap().isNull();
+            for (QAbstractButton* b : box->buttons()) iconShown = iconShown || !b->icon().isNull();
             box->button(c.press)->click();
         });
         EXPECT_EQ(MessageBox(K("결과전송 실패"), c.type), c.answer);
