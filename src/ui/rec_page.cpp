@@ -4,7 +4,7 @@
 #include "text/message_box.h"
 #include "text/tick_count.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 
 #include <cstdio>
 #include <system_error>
@@ -32,7 +32,7 @@ const char* const kCompleteQuestion =
 CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
     if (m_bRecording) {
-        if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+        if (CZeServices* main = Services()) main->m_recorder.Close();
     }
 }
 
@@ -42,7 +42,7 @@ void CRecPage::UpdateButtons() {}
 bool CRecPage::StoreJoinedRecording(const fs::path&, long long) { return true; }
 
 fs::path CRecPage::JoinedRecordingPath() const {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");
     return rec.parent_path() / "rec.mp3";
 }
@@ -53,7 +53,7 @@ int CRecPage::CurrentHasTake() const {
 }
 
 int CRecPage::ToggleRecording() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return 0;
     CZeRecorder& recorder = main->m_recorder;
     if (m_bRecording) {
@@ -91,7 +91,7 @@ int CRecPage::ToggleRecording() {
 
 void CRecPage::AbandonRecording() {
     if (!m_bRecording) return;
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+    if (CZeServices* main = Services()) main->m_recorder.Close();
     m_bRecording = 0;
 }
 
@@ -137,7 +137,7 @@ int CRecPage::CompleteRecording() {
 }
 
 void CRecPage::OnCommand(int id) {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     switch (id) {
     case IDC_REC:
         if (main) main->m_player.Stop();
@@ -201,7 +201,7 @@ void CRecPage::OnTimer(unsigned id) {
         return;
     }
     int value = 0;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     CRecordWave* wave = main ? main->m_recorder.m_pWave : nullptr;
     if (wave && wave->m_bCapturing.load()) {
         value = wave->BytesToMs(wave->m_dwTotalBytes.load());
@@ -215,15 +215,11 @@ void CRecPage::OnTimer(unsigned id) {
 }
 
 CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
-    auto* button = new CKsImgButton(this, id);
-    if (!button->LoadStripAt(resId, x, y, true)) {
-        delete button;
-        return nullptr;
-    }
-    button->show();
-    AddControl(button, id);
-    m_buttons[id] = button;
-    return button;
+    const CImageButtonDef def{id, resId, x, y};
+    std::vector<CKsImgButton*> made;
+    if (!CreateImageButtons(*this, std::span(&def, 1), &made) || made.empty()) return nullptr;
+    m_buttons[id] = made.front();
+    return made.front();
 }
 
 CKsImgButton* CRecPage::Button(int id) const {

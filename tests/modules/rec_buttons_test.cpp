@@ -32,7 +32,7 @@ struct ButtonPlace {
 
 struct RecPageCase {
     std::string name;
-    std::function<std::unique_ptr<CZeSheet>()> makeSheet;
+    std::function<std::unique_ptr<CZeSheet>(CZeServices&)> makeSheet;
     int pageIndex;
     std::vector<ButtonPlace> buttons;
 };
@@ -45,7 +45,7 @@ void PrintTo(const RecPageCase& c, std::ostream* os) {
 const std::vector<RecPageCase>& Cases() {
     static const std::vector<RecPageCase> cases = {
         {"VS",
-         [] { return std::make_unique<CVsSheet>(); },
+         [](CZeServices& services) { return std::make_unique<CVsSheet>(services); },
          2,
          {
              {CRecPage::IDC_READ, QRect(317, 678, 41, 41)},     // 189
@@ -67,7 +67,7 @@ const QPoint kPageOrigin(151, 27);
 class RecButtons : public ::testing::TestWithParam<RecPageCase> {
 protected:
     void SetUp() override {
-        sheet = GetParam().makeSheet();
+        sheet = GetParam().makeSheet(main);
         ASSERT_EQ(sheet->CreatePages(&main.m_widget, QRect(kPageOrigin, QSize(864, 732))), 1);
         page = sheet->GetPage(GetParam().pageIndex);
         ASSERT_NE(page, nullptr);

@@ -3,12 +3,13 @@
 #include "modules/vs/vs_rec_page.h"
 #include "../test_support.h"
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/audio_output.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "net/study_api.h"
+#include "stall_support.h"
 #include "test_main_window.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
@@ -59,8 +60,7 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
         ::setenv("SDL_DISKAUDIOFILEIN", (dir / "in.raw").c_str(), 1);
-        saved = AppConfig();
-        AppConfig().m_bNetwork = 0;
+        main.m_config.m_bNetwork = 0;
         main.m_tts.SetServer("127.0.0.1", 1); // nothing listens: synthesis fails
         main.m_studyInfo.m_strSemester = "2026-1";
         main.m_studyInfo.m_strVolume = "1";
@@ -77,7 +77,6 @@ protected:
         main.m_player.Close();
         CAudioOutput::Instance().Shutdown();
         SetMessageBoxHandler(std::move(old));
-        AppConfig() = saved;
     }
     void Lesson(int words) {
         for (int i = 0; i < words; ++i) {
@@ -128,10 +127,9 @@ protected:
     }
 
     CTestMainWindow main;
-    CVsSheet sheet;
+    CVsSheet sheet{main};
     CVsRecPage* page = nullptr;
     fs::path dir;
-    CConfig saved;
     std::vector<std::string> shown;
     int answer = IDYES;
     MessageBoxHandler old;
@@ -243,9 +241,9 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
 
 TEST_F(VsRecTest, AFailedUploadKeepsTheCompletedRecordingAndSaysSo) {
     Lesson(1);
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:1"; // nothing listens
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:1"; // nothing listens
+    ApplyHttpTimeouts(main.m_config);
     page->ActivatePage(1);
     RecordAll();
     page->SendCommand(CRecPage::IDC_COMPLETE);
@@ -254,6 +252,30 @@ TEST_F(VsRecTest, AFailedUploadKeepsTheCompletedRecordingAndSaysSo) {
     EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[2], kUploadFailed);
+}
+
+// The recording's upload to a server that takes the connection and never answers: the
+// window goes on with the input blocked until the stall time-out, then the page says so
+// and keeps the completed recording.
+TEST_F(VsRecTest, AnUploadToASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    Lesson(1);
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(silent.Port());
+    main.m_config.m_nStallTimeout = 1;
+    ApplyHttpTimeouts(main.m_config);
+    page->ActivatePage(1);
+    RecordAll();
+    CTransferWatch watch(main.Transfers());
+    page->SendCommand(CRecPage::IDC_COMPLETE);
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    EXPECT_EQ(page->m_bCompleted, 1);
+    EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[2], kUploadFailed);
+    ApplyHttpTimeouts(CConfig());
 }
 
 TEST_F(VsRecTest, ReactivationRemindsAgainAndGoesBackToTheFirstWord) {
@@ -277,9 +299,9 @@ TEST_F(VsRecTest, ReactivationRemindsAgainAndGoesBackToTheFirstWord) {
 
 TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
     main.m_vsUFile.m_bRecordingDone = 1;
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:1";
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:1";
+    ApplyHttpTimeouts(main.m_config);
     Lesson(2);
     EXPECT_EQ(page->m_bCompleted, 1);
     EXPECT_EQ(page->m_nItemCount, 0);
@@ -430,16 +452,16 @@ public:
 TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
     StudyServerProcess server;
     ASSERT_TRUE(server.Start(dir / "server"));
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(server.port);
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(server.port);
+    ApplyHttpTimeouts(main.m_config);
     main.m_studyInfo.m_strSemester = "ESL5";
     main.m_studyInfo.m_strVolume = "Vol04";
     main.m_studyInfo.m_strDate = "20080619";
     main.m_studyInfo.m_strId = "learner";
     main.m_studyInfo.m_nEditable = 1;
     std::string progress;
-    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.StudyServer(), main.m_studyInfo, 1), progress), 0);
     main.m_vsUFile.m_nTIdx = AnswerValue(progress, "tIdx");
     main.m_vsUFile.m_nSIdx = AnswerValue(progress, "sIdx");
     main.m_vsUFile.m_nPIdx = AnswerValue(progress, "pIdx");
@@ -465,7 +487,7 @@ TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
     ASSERT_EQ(check.OpenFile(uploads[0], 1), 1);
     EXPECT_GE(check.m_nLength, 3u * 150);
     check.Close();
-    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.StudyServer(), main.m_studyInfo, 1), progress), 0);
     EXPECT_EQ(AnswerValue(progress, "recording"), 1) << progress;
     EXPECT_EQ(AnswerValue(progress, "study"), 1) << progress;
 

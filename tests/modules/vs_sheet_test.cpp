@@ -1,6 +1,6 @@
 // The VS sheet: its pages, the word lists and the unit-complete notice, sent to a small
 // in-process study server.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
@@ -32,7 +32,7 @@ protected:
             return IDOK;
         });
         m_main = std::make_unique<CTestMainWindow>();
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
     }
     void TearDown() override {
         m_sheet.reset();
@@ -195,18 +195,9 @@ protected:
         m_main->m_studyInfo.m_strSemester = "ESL5";
         m_main->m_studyInfo.m_strVolume = "Vol04";
         m_main->m_studyInfo.m_strDate = "20080619";
-        m_savedServer = AppConfig().m_strStudyServer;
-        m_savedNetwork = AppConfig().m_bNetwork;
         m_sheet->Load();
     }
-    void TearDown() override {
-        AppConfig().m_strStudyServer = m_savedServer;
-        AppConfig().m_bNetwork = m_savedNetwork;
-        VsSheetTest::TearDown();
-    }
-    void UseServer(CompleteServer& server) { AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", server.Port()); }
-    std::string m_savedServer;
-    int m_savedNetwork = 1;
+    void UseServer(CompleteServer& server) { m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", server.Port()); }
 };
 
 TEST_F(VsCompletionTest, SentExactlyWhenTheLastMissingPieceArrives) {
@@ -251,7 +242,7 @@ TEST_F(VsCompletionTest, NothingSentWithoutNetworkOrEditableSession) {
     struct Case { int editable, network; };
     for (Case c : {Case{0, 1}, Case{1, 0}, Case{0, 0}}) {
         m_main->m_studyInfo.m_nEditable = c.editable;
-        AppConfig().m_bNetwork = c.network;
+        m_main->m_config.m_bNetwork = c.network;
         m_sheet->ReportCompletion();
     }
     EXPECT_TRUE(server.Queries().empty());

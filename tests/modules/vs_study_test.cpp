@@ -1,7 +1,7 @@
 // The VS study page: stepping through the words with repetitions, groups and pauses on a
 // test clock, the setting arrows, blink mode and its known marks, speaking through the real
 // text-to-speech server, and screenshots of the display states.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
 #include "resources/contrast.h"
@@ -50,15 +50,14 @@ protected:
             if (m_inBox) m_inBox();
             return IDOK;
         });
-        m_saved = AppConfig();
         m_iniDir = fs::temp_directory_path() / StrFormat("vs-study-test-%d", static_cast<int>(getpid()));
         fs::create_directories(m_iniDir);
-        AppConfig().SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
-        AppConfig().m_nFirstTwinkleTime = 3;
-        AppConfig().m_nSecondTwinkleTime = 2;
-        AppConfig().m_nTwinkleRepeatCount = 4;
-        AppConfig().m_nMoveTime = 2000;
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
+        m_main->m_config.m_nFirstTwinkleTime = 3;
+        m_main->m_config.m_nSecondTwinkleTime = 2;
+        m_main->m_config.m_nTwinkleRepeatCount = 4;
+        m_main->m_config.m_nMoveTime = 2000;
         m_main->m_tts.SetServer("127.0.0.1", ttstest::UnusedPort());
         m_main->m_tts.SetTimeouts(2000, 5000);
         m_main->m_player.SetWorkFolder(m_iniDir);
@@ -68,7 +67,6 @@ protected:
         m_main.reset();
         SetModalDialogHook(nullptr);
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
         std::error_code ec;
         fs::remove_all(m_iniDir, ec);
     }
@@ -88,7 +86,7 @@ protected:
             m_main->m_vsFile.m_nTestCount = 2;
             m_main->m_vsUFile.m_nScore.fill(-1);
         }
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
         m_page = static_cast<CVsStudyPage*>(m_sheet->GetPage(0));
@@ -146,7 +144,6 @@ protected:
     MessageBoxHandler m_oldHandler;
     std::function<void()> m_inBox;
     std::vector<std::string> m_messages;
-    CConfig m_saved;
     fs::path m_iniDir;
     std::unique_ptr<CTestMainWindow> m_main;
     std::unique_ptr<CVsSheet> m_sheet;
@@ -235,6 +232,7 @@ TEST_F(VsStudyTest, AutoOffPausesAfterTheRepetitions) {
         m_sheet.reset();
         m_main.reset();
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
         Open(6);
         SpeechOff();
         m_page->SendCommand(CVsStudyPage::IDC_AUTO);
@@ -652,7 +650,7 @@ TEST_F(VsBlinkTest, OrderChangeClearsTheMarksAndTheSameOrderKeepsThem) {
     StartBlinking(false); // Korean again: kept
     EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 1);
     // The dialog stored the timings in the settings file.
-    EXPECT_TRUE(fs::exists(AppConfig().ProgramIniPath()) || fs::exists(AppConfig().UserIniPath()));
+    EXPECT_TRUE(fs::exists(m_main->m_config.ProgramIniPath()) || fs::exists(m_main->m_config.UserIniPath()));
 }
 
 TEST_F(VsBlinkTest, AllWordsMarkedLeavesBlinkModeAtOnce) {

@@ -1,7 +1,7 @@
 // The VS test page on a test clock: the kinds' question and answer fields, time-outs, the
 // first answer counting, typed answers, the result upload checked on a study server of
 // our own, the completion report, and screenshots of a running and a finished test.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_test_page.h"
@@ -10,6 +10,7 @@
 #include "resources/contrast.h"
 #include "resources/skin_bitmaps.h"
 #include "study_server.h"
+#include "stall_support.h"
 #include "test_main_window.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
@@ -85,14 +86,13 @@ protected:
             if (m_inBox) m_inBox();
             return type == MB_YESNO ? m_answer : IDOK;
         });
-        m_saved = AppConfig();
         m_dir = fs::temp_directory_path() / StrFormat("vs-test-page-%d", static_cast<int>(getpid()));
         fs::create_directories(m_dir);
-        AppConfig().m_bNetwork = 0;
-        AppConfig().m_nConnectTimeout = 2;
-        AppConfig().m_nStallTimeout = 5;
-        ApplyHttpTimeouts(AppConfig());
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.m_bNetwork = 0;
+        m_main->m_config.m_nConnectTimeout = 2;
+        m_main->m_config.m_nStallTimeout = 5;
+        ApplyHttpTimeouts(m_main->m_config);
         m_main->m_tts.SetServer("127.0.0.1", UnusedPort());
         m_main->m_tts.SetTimeouts(2000, 5000);
         m_main->m_player.SetWorkFolder(m_dir);
@@ -108,8 +108,7 @@ protected:
         m_main.reset();
         StopServer();
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
-        ApplyHttpTimeouts(AppConfig());
+        ApplyHttpTimeouts(CConfig());
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -132,7 +131,7 @@ protected:
         }
         m_main->m_vsUFile.Reset();
         m_main->m_vsUFile.m_nWordCount = n;
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         ASSERT_TRUE(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)));
         m_sheet->Load();
         m_page = dynamic_cast<CVsTestPage*>(m_sheet->GetPage(1));
@@ -178,8 +177,8 @@ protected:
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->Run(); });
         for (int i = 0; i < 500 && !m_server->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
-        AppConfig().m_bNetwork = 1;
+        m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
+        m_main->m_config.m_bNetwork = 1;
         // The learner's lesson numbers, as the main window takes them from study_download.
         CArgParse p = Download();
         m_main->m_vsUFile.m_nTIdx = p.GetInt("tIdx");
@@ -195,7 +194,7 @@ protected:
     // What the server holds for the learner's VS lesson.
     CArgParse Download() {
         std::string text;
-        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, 1), text));
+        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, 1), text));
         CArgParse p;
         p.Parse(text, ';');
         return p;
@@ -209,7 +208,6 @@ protected:
     std::function<void()> m_inBox;
     int m_answer = IDNO;
     MessageBoxHandler m_oldHandler;
-    CConfig m_saved;
     fs::path m_dir;
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;
@@ -569,7 +567,7 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
         if (round == 0)
             m_main->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
         else
-            AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", UnusedPort());
+            m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", UnusedPort());
         m_messages.clear();
         Show();
         AnswerAllRight();
@@ -577,6 +575,44 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
         EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
         EXPECT_EQ(m_page->m_bDone, 1);
     }
+}
+
+// A result report to a server that takes the connection and never answers: the window
+// goes on (its timers tick) with the learner's input blocked until the stall time-out,
+// then the page says the result was not sent.
+TEST_F(VsTestPageTest, AReportToASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    Load(2, {{1, 0}});
+    m_main->m_config.m_bNetwork = 1;
+    m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", silent.Port());
+    m_main->m_config.m_nStallTimeout = 1;
+    ApplyHttpTimeouts(m_main->m_config);
+    CTransferWatch watch(m_main->Transfers());
+    Show();
+    AnswerAllRight();
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
+    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
+}
+
+// A question spoken by a text-to-speech server that takes the connection and never
+// answers: the same, and the page shows the speech failure once.
+TEST_F(VsTestPageTest, SpeechFromASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    m_main->m_tts.SetServer("127.0.0.1", silent.Port());
+    m_main->m_tts.SetTimeouts(2000, 1000);
+    Load(3, {{3, 0}});
+    m_page->m_bSound = 1;
+    CTransferWatch watch(m_main->Transfers());
+    Show();
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], TtsErrorText(m_main->m_tts.m_nLastError));
+    EXPECT_NE(m_main->m_tts.m_nLastError, 0);
 }
 
 TEST_F(VsTestPageTest, LargeLessonsNeverIndexPastTheResultHolder) {
@@ -602,7 +638,7 @@ TEST_F(VsTestPageTest, TestButtonsFollowTheTestCount) {
 
 TEST_F(VsTestPageTest, WithNetworkALaterOpenTestIsRefusedAndAnEarlierOneAsked) {
     Load(3, {{1, 0}, {1, 0}});
-    AppConfig().m_bNetwork = 1;
+    m_main->m_config.m_bNetwork = 1;
     m_main->m_vsUFile.SetScore(1, 3);
     Show();
     m_page->OnCommand(CVsTestPage::IDC_TEST2); // test 1 is done
@@ -622,10 +658,10 @@ TEST_F(VsTestPageTest, WithNetworkALaterOpenTestIsRefusedAndAnEarlierOneAsked) {
 TEST_F(VsTestPageTest, QueryStopForTheRecordingPage) {
     Load(2, {{1, 0}, {1, 0}});
     Show();
-    AppConfig().m_bNetwork = 1;
+    m_main->m_config.m_bNetwork = 1;
     EXPECT_EQ(m_page->QueryStop(1, 2), 0);
     EXPECT_TRUE(m_messages.empty());
-    AppConfig().m_bNetwork = 0;
+    m_main->m_config.m_bNetwork = 0;
     EXPECT_EQ(m_page->QueryStop(1, 2), 1);
     m_answer = IDNO;
     EXPECT_EQ(m_page->QueryStop(1, 0), 0);

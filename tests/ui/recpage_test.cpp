@@ -7,6 +7,7 @@
 #include "audio/audio_output.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
+#include "ui/sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ protected:
         main.m_recorder.SetWorkFolder(dir);
         main.m_player.SetWorkFolder(dir);
         main.m_player2.SetWorkFolder(dir);
+        page.m_pSheet = &sheet;  // the page reaches the window's services through it
         WriteMicrophone(dir / "in.raw");
         UseDisk();
         old = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
@@ -114,6 +116,7 @@ protected:
     }
 
     CTestMainWindow main;
+    CZeSheet sheet{main};
     CProbeRecPage page;
     fs::path dir;
     std::vector<std::string> shown;

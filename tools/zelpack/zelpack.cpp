@@ -641,34 +641,21 @@ int HeaderKind(const std::string& bytes, int& unknownKind) {
     return -1;
 }
 
+template <class File>
+bool LoadAndDump(const std::string& bytes, const Dumper& d, Json& out, Json (*dump)(const File&, const Dumper&)) {
+    File f;
+    if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
+    out = dump(f, d);
+    return true;
+}
+
 bool DumpLesson(int kind, const std::string& bytes, const Dumper& d, Json& out) {
     switch (kind) {
-    case kFileKindVs: {
-        CZeVsFile f;
-        if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
-        out = DumpVs(f, d);
-        return true;
-    }
-    case kFileKindLs: {
-        CZeLsFile f;
-        if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
-        out = DumpLs(f, d);
-        return true;
-    }
-    case kFileKindSs: {
-        CZeSsFile f;
-        if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
-        out = DumpSs(f, d);
-        return true;
-    }
-    case kFileKindWs: {
-        CZeWsFile f;
-        if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
-        out = DumpWs(f, d);
-        return true;
-    }
-    default:
-        return false;
+    case kFileKindVs: return LoadAndDump<CZeVsFile>(bytes, d, out, DumpVs);
+    case kFileKindLs: return LoadAndDump<CZeLsFile>(bytes, d, out, DumpLs);
+    case kFileKindSs: return LoadAndDump<CZeSsFile>(bytes, d, out, DumpSs);
+    case kFileKindWs: return LoadAndDump<CZeWsFile>(bytes, d, out, DumpWs);
+    default: return false;
     }
 }
 

@@ -9,7 +9,7 @@ class CZeWsUFile;
 
 class CWsSheet : public CZeSheet {
 public:
-    CWsSheet() = default;
+    explicit CWsSheet(CZeServices& services) : CZeSheet(services) {}
 
     // Binds the main window's WS lesson and result record and readies the pages.
     int Load() override;

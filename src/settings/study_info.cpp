@@ -1,6 +1,6 @@
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
 #include "text/message_box.h"

@@ -46,6 +46,3 @@ private:
     std::filesystem::path m_programIni;
     std::filesystem::path m_userIni;
 };
-
-// The one settings object of the process.
-CConfig& AppConfig();

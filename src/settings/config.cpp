@@ -1,7 +1,7 @@
-#include "app/settings/config.h"
+#include "settings/config.h"
 
-#include "app/settings/ini_file.h"
-#include "app/settings/work_folder.h"
+#include "settings/ini_file.h"
+#include "settings/work_folder.h"
 #include "text/strutil.h"
 
 #include <cstdlib>
@@ -16,11 +16,6 @@ void ReadBlinkKeys(CKsIniFile& ini, CConfig& c) {
     ini.GetInt(c.m_nMoveTime, kSection, "MoveTime");
 }
 } // namespace
-
-CConfig& AppConfig() {
-    static CConfig config;
-    return config;
-}
 
 void CConfig::SetFiles(const std::filesystem::path& programIni, const std::filesystem::path& userIni) {
     m_programIni = programIni;

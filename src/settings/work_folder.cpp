@@ -1,4 +1,4 @@
-#include "app/settings/work_folder.h"
+#include "settings/work_folder.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
 #include "test_util.h"
 #include "text/cp949.h"
 
