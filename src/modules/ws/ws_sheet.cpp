@@ -8,6 +8,7 @@ int CWsSheet::Load() {
     if (!main) return 0;
     m_pFile = &main->m_wsFile;
     m_pUFile = &main->m_wsUFile;
-    for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->InitPage();
+    for (int i = 0; i < GetPageCount(); ++i)
+        GetPage(i)->InitPage();
     return 1;
 }

@@ -8,7 +8,7 @@ class CZeWsFile;
 class CZeWsUFile;
 
 class CWsSheet : public CZeSheet {
-public:
+  public:
     CWsSheet() = default;
 
     // Binds the main window's WS lesson and result record and readies the pages.
