@@ -90,3 +90,23 @@ TEST(GCheckCodes, UserCopyIsReadFirstAndWritesFallBack) {
     ASSERT_EQ(zel_file::WriteAtomic(file, {"x"}), zel_file::kWritten);
     EXPECT_TRUE(SaveGCheckText("x", file / "a", file / "b").empty());
 }
+
+#ifdef ZEL_GCHECK_TOOL
+// The build installs the sample course's codes beside the player, and never over a
+// teacher's own file.
+TEST(GCheckCodes, SampleCodesAreInstalledOnlyWhenMissing) {
+    CTempDir dir;
+    const fs::path ini = dir.Path() / "bin" / kGCheckFileName;
+    const std::string run = std::string(ZEL_GCHECK_TOOL) + " " + ZEL_SAMPLE_GCHECK_JSON + " " + ini.string();
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    CWsGCheckCodeArray codes;
+    LoadCodes(ini, codes);
+    ASSERT_GE(codes.size(), 5u);
+    EXPECT_EQ(codes[0].m_strCode, "001");
+    EXPECT_EQ(codes[0].m_strLabel, K("To부정사"));
+    ASSERT_EQ(zel_file::WriteAtomic(ini, {"900=mine\r\n"}), zel_file::kWritten);
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    LoadCodes(ini, codes);
+    EXPECT_EQ(Describe(codes), "[900|mine]");
+}
+#endif
