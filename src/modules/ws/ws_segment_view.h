@@ -1,0 +1,16 @@
+// Drawing the WS text display on a page: the segments' words in their colours (plain
+// white, G-check stretches yellow, S-check stretches red), the round "G"/"S" marker in
+// front of each marked stretch, and the selected stretch filled blue.
+#pragma once
+#include "modules/ws/ws_segments.h"
+
+#include <QFont>
+
+class QPainter;
+
+// Measures CP949 text in font for LayoutSegments.
+WsMeasure MeasureFor(const QFont& font);
+
+// Draws the segments with font; selected is the index of the segment to fill blue (-1:
+// none). The painter's clipping and transformation are the caller's.
+void DrawSegments(QPainter& dc, const CWsSentenceArray& segments, const QFont& font, int selected);
