@@ -2,6 +2,7 @@
 // (its request log kept), and what the server holds for the learner.
 #pragma once
 #include "app/settings/config.h"
+#include "app/settings/work_folder.h"
 #include "data/ws_records.h"
 #include "modules/ws/ws_sheet.h"
 #include "net/http_client.h"
@@ -50,6 +51,15 @@ class WsFixture : public ::testing::Test {
         m_dir = fs::temp_directory_path() /
                 StrFormat("ws-test-%d-%d", static_cast<int>(getpid()), static_cast<int>(++Counter()));
         fs::create_directories(m_dir / "work");
+        // The teacher's code list lives beside a program folder of the test's own, and the
+        // user's configuration folder is the test's too.
+        fs::create_directories(m_dir / "bin");
+        m_oldProgram = GetProgramFolder();
+        SetProgramFolder(m_dir / "bin");
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        m_oldXdg = xdg ? xdg : "";
+        m_hadXdg = xdg != nullptr;
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
         AppConfig().m_bNetwork = 0;
         AppConfig().m_nConnectTimeout = 2;
         AppConfig().m_nStallTimeout = 5;
@@ -61,6 +71,11 @@ class WsFixture : public ::testing::Test {
         m_main.reset();
         StopServer();
         SetMessageBoxHandler(m_oldHandler);
+        SetProgramFolder(m_oldProgram);
+        if (m_hadXdg)
+            setenv("XDG_CONFIG_HOME", m_oldXdg.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         AppConfig() = m_saved;
         ApplyHttpTimeouts(AppConfig());
         std::error_code ec;
@@ -97,6 +112,24 @@ class WsFixture : public ::testing::Test {
         f.m_bRecTeacherViewAllowed = 1;
         m_main->m_wsUFile = CZeWsUFile();
         if (m_server) SetIds();
+    }
+    // A restart of the player in a role: the window takes the progress and the newest
+    // result file from the server as the main window does, then the sheet loads.
+    void Restart(int editable, int reviewer) {
+        NewWindow(editable, reviewer);
+        CArgParse p = Progress();
+        const int study1 = p.GetInt("Study1"), study2 = p.GetInt("Study2");
+        int resultNo = 0;
+        if (study2 >= 1)
+            resultNo = study2 + 1;
+        else if (study1 >= 0)
+            resultNo = 1;
+        if (resultNo > 0) ASSERT_TRUE(ServerResult(resultNo, U()));
+        U().Study1 = study1;
+        U().Study2 = study2;
+        U().Study3 = p.GetInt("Study3");
+        U().Recording = p.GetInt("Recording");
+        MakeSheet();
     }
     // The sheet over the window's records, its pages created and loaded.
     void MakeSheet() {
@@ -192,6 +225,9 @@ class WsFixture : public ::testing::Test {
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;
     int m_port = -1;
+    fs::path m_oldProgram;
+    std::string m_oldXdg;
+    bool m_hadXdg = false;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
