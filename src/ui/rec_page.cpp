@@ -23,9 +23,9 @@ const std::string& Msg(const char* utf8) {
 const char* const kOpenFailed = "녹음파일을 열지 못했습니다.";
 const char* const kStartFailed = "녹음을 시작 하지 못했습니다.";
 const char* const kLoadFailed = "녹음데이터를 불러오지 못했습니다.";
-const char* const kCompleteQuestion =
-    "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 내용을 수정을 하실려면 "
-    "녹음완료 버턴을 누르기 전에 해 주세요";
+const char* const kCompleteQuestion = "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 "
+                                      "불가능하니, 녹음된 내용을 수정을 하실려면 "
+                                      "녹음완료 버턴을 누르기 전에 해 주세요";
 
 constexpr int kPageLeft = 151;
 constexpr int kPageTop = 27;
@@ -42,7 +42,9 @@ CRecPage::~CRecPage() {
 void CRecPage::SelectItem(int, int) {}
 void CRecPage::UpdateButtons() {}
 
-bool CRecPage::StoreJoinedRecording(const fs::path&, long long) { return true; }
+bool CRecPage::StoreJoinedRecording(const fs::path&, long long) {
+    return true;
+}
 
 fs::path CRecPage::JoinedRecordingPath() const {
     CZeMainWindow* main = CZeMainWindow::Get();
@@ -109,6 +111,13 @@ void CRecPage::ResetRecording() {
 }
 
 int CRecPage::CompleteRecording() {
+    // Nothing recorded is nothing to complete: an empty recording is never stored,
+    // uploaded or reported, and the takes stay as they are.
+    long long recorded = 0;
+    for (int i = 0; i < m_recBuffers.GetSize(); ++i)
+        if (CZeRecBuffer* buffer = m_recBuffers.GetAt(i); buffer && buffer->HasData())
+            recorded += buffer->m_nSize;
+    if (recorded <= 0) return 0;
     const fs::path path = JoinedRecordingPath();
     std::error_code ec;
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -118,7 +127,8 @@ int CRecPage::CompleteRecording() {
     for (int i = 0; ok && i < m_recBuffers.GetSize(); ++i) {
         CZeRecBuffer* buffer = m_recBuffers.GetAt(i);
         if (!buffer || !buffer->HasData()) continue;
-        if (std::fwrite(buffer->m_pData, 1, size_t(buffer->m_nSize), file) != size_t(buffer->m_nSize)) ok = false;
+        if (std::fwrite(buffer->m_pData, 1, size_t(buffer->m_nSize), file) != size_t(buffer->m_nSize))
+            ok = false;
         total += buffer->m_nSize;
     }
     if (std::fflush(file) != 0) ok = false;
@@ -171,8 +181,10 @@ void CRecPage::OnCommand(int id) {
         if (!m_bCompleted) {
             CZeRecBuffer* buffer = CurrentBuffer();
             if (buffer && buffer->HasData()) {
-                if (main->m_player.OpenRecBuffer(*buffer, 1)) main->m_player.Play(0);
-                else main->m_player.Stop();
+                if (main->m_player.OpenRecBuffer(*buffer, 1))
+                    main->m_player.Play(0);
+                else
+                    main->m_player.Stop();
             }
         } else {
             if (main->m_player.m_bPlaying && main->m_player.GetPosition() >= main->m_player.m_nLength)

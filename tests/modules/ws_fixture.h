@@ -55,6 +55,8 @@ class WsFixture : public ::testing::Test {
         // user's configuration folder is the test's too.
         fs::create_directories(m_dir / "bin");
         m_oldProgram = GetProgramFolder();
+        m_oldWork = GetWorkFolder();
+        SetWorkFolder(m_dir / "work");
         SetProgramFolder(m_dir / "bin");
         const char* xdg = std::getenv("XDG_CONFIG_HOME");
         m_oldXdg = xdg ? xdg : "";
@@ -72,6 +74,7 @@ class WsFixture : public ::testing::Test {
         StopServer();
         SetMessageBoxHandler(m_oldHandler);
         SetProgramFolder(m_oldProgram);
+        SetWorkFolder(m_oldWork);
         if (m_hadXdg)
             setenv("XDG_CONFIG_HOME", m_oldXdg.c_str(), 1);
         else
@@ -89,6 +92,7 @@ class WsFixture : public ::testing::Test {
     // A fresh window (a restart of the player): the session, the lesson, no result yet.
     void NewWindow(int editable = 1, int reviewer = 0) {
         m_sheet.reset();
+        m_main.reset(); // one main window at a time
         m_main = std::make_unique<CTestMainWindow>();
         m_main->m_player.SetWorkFolder(m_dir / "work");
         m_main->m_player2.SetWorkFolder(m_dir / "work");
@@ -196,6 +200,8 @@ class WsFixture : public ::testing::Test {
     }
     // Requests the server saw whose line holds text.
     int Requests(const std::string& text) {
+        // The server logs a request after it has answered: give the line time to land.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::lock_guard<std::mutex> lock(m_logMutex);
         return static_cast<int>(std::count_if(m_log.begin(), m_log.end(), [&](const std::string& l) {
             return l.find(text) != std::string::npos;
@@ -225,7 +231,7 @@ class WsFixture : public ::testing::Test {
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;
     int m_port = -1;
-    fs::path m_oldProgram;
+    fs::path m_oldProgram, m_oldWork;
     std::string m_oldXdg;
     bool m_hadXdg = false;
     std::mutex m_logMutex;

@@ -41,7 +41,7 @@ void WriteMicrophone(const fs::path& path) {
 }
 
 class CProbeRecPage : public CRecPage {
-public:
+  public:
     void SelectItem(int index, int) override {
         m_nCurItem = index;
         selected.push_back(index);
@@ -63,7 +63,7 @@ public:
 };
 
 class RecPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("recpage_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -192,7 +192,8 @@ TEST_F(RecPageTest, StartFailuresLeaveThePageNotRecording) {
         const char* message;
     };
     const Case cases[] = {
-        {"open", [&] { main.m_recorder.SetWorkFolder(dir / "in.raw" / "sub"); }, "녹음파일을 열지 못했습니다."},
+        {"open", [&] { main.m_recorder.SetWorkFolder(dir / "in.raw" / "sub"); },
+         "녹음파일을 열지 못했습니다."},
         {"start",
          [&] {
              CAudioOutput::Instance().Shutdown();
@@ -262,6 +263,21 @@ TEST_F(RecPageTest, AFailedCompletionChangesNothing) {
     }
 }
 
+TEST_F(RecPageTest, NothingRecordedIsNotCompleted) {
+    // Every take empty (an empty recording file reads back as an empty take): a join of
+    // 0 bytes is not completed, stored or reported.
+    Items(2);
+    page.m_bAllRecorded = 1;
+    page.m_bMustRecord = 1;
+    EXPECT_EQ(page.CompleteRecording(), 0);
+    EXPECT_EQ(page.m_bCompleted, 0);
+    EXPECT_EQ(page.m_bAllRecorded, 1);
+    EXPECT_EQ(page.m_bMustRecord, 1);
+    EXPECT_EQ(page.m_recBuffers.GetSize(), 2);
+    EXPECT_TRUE(page.stored.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec.mp3"));
+}
+
 TEST_F(RecPageTest, CompleteButtonAsksAndOnlyWhenAllRecordedAndNotRecording) {
     Items(2);
     SetTake(0, "AA", 1);
@@ -276,8 +292,10 @@ TEST_F(RecPageTest, CompleteButtonAsksAndOnlyWhenAllRecordedAndNotRecording) {
     answer = IDNO;
     page.SendCommand(CRecPage::IDC_COMPLETE);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], Utf8ToCp949("녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 "
-                                    "내용을 수정을 하실려면 녹음완료 버턴을 누르기 전에 해 주세요"));
+    EXPECT_EQ(
+        shown[0],
+        Utf8ToCp949("녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 "
+                    "내용을 수정을 하실려면 녹음완료 버턴을 누르기 전에 해 주세요"));
     EXPECT_EQ(page.m_bCompleted, 0);
     EXPECT_EQ(page.m_recBuffers.GetSize(), 2);
     answer = IDYES;
