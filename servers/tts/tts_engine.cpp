@@ -40,7 +40,8 @@ void PutLe16(std::string& s, std::uint16_t v) {
     s += static_cast<char>(v >> 8);
 }
 void PutLe32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // The synthesis in progress; set and cleared under the engine lock.
@@ -68,7 +69,73 @@ int SynthCallback(short* wav, int numsamples, espeak_EVENT*) {
     return 0;
 }
 
+// espeak-ng asks this before it plays the file of an <audio> element; 1 tells it to speak
+// the element's text instead, so the engine never opens (or converts) a file itself.
+int RefuseAudioFiles(int, const char*, const char*) {
+    return 1;
+}
+
+bool IsMarkupSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A voice name as the speaker map and espeak-ng's own voices spell them ("en-us+f3").
+bool IsPlainVoiceName(std::string_view v) {
+    for (char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '+' || c == '_'))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool CTtsEngine::SsmlNamesResource(std::string_view ssml) {
+    for (std::size_t lt = ssml.find('<'); lt != std::string_view::npos; lt = ssml.find('<', lt + 1)) {
+        std::size_t gt = ssml.find('>', lt + 1);
+        std::string tag =
+            Lower(ssml.substr(lt + 1, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 1));
+        std::size_t i = tag.empty() || tag[0] != '/' ? 0 : 1;
+        std::size_t nameEnd = i;
+        while (nameEnd < tag.size() && !IsMarkupSpace(tag[nameEnd]) && tag[nameEnd] != '/')
+            ++nameEnd;
+        const std::string name = tag.substr(i, nameEnd - i);
+        if (name == "audio") return true;
+        // Attributes: a name after blanks, then optionally "=" and a quoted value.
+        for (std::size_t k = nameEnd; k < tag.size(); ++k) {
+            if (!IsMarkupSpace(tag[k - 1]) || IsMarkupSpace(tag[k])) continue;
+            std::size_t e = k;
+            while (e < tag.size() && !IsMarkupSpace(tag[e]) && tag[e] != '=' && tag[e] != '/')
+                ++e;
+            const std::string attr = tag.substr(k, e - k);
+            if (attr == "src" || attr == "xml:base") return true;
+            if (name == "voice" && attr == "name") {
+                std::size_t q = e;
+                while (q < tag.size() && IsMarkupSpace(tag[q]))
+                    ++q;
+                if (q < tag.size() && tag[q] == '=') ++q;
+                while (q < tag.size() && IsMarkupSpace(tag[q]))
+                    ++q;
+                if (q < tag.size() && (tag[q] == '"' || tag[q] == '\'')) {
+                    std::size_t close = tag.find(tag[q], q + 1);
+                    if (!IsPlainVoiceName(tag.substr(q + 1, close == std::string::npos ? std::string::npos
+                                                                                       : close - q - 1)))
+                        return true;
+                }
+            }
+            k = e;
+        }
+        if (gt == std::string_view::npos) break;
+    }
+    return false;
+}
 
 const Voice* FindVoice(int speaker) {
     for (const Voice& v : kVoices)
@@ -88,8 +155,8 @@ std::string WaveHeader(std::uint32_t sampleRate, std::uint32_t dataBytes) {
     PutLe32(h, 36 + dataBytes);
     h += "WAVEfmt ";
     PutLe32(h, 16);
-    PutLe16(h, 1);  // PCM
-    PutLe16(h, 1);  // mono
+    PutLe16(h, 1); // PCM
+    PutLe16(h, 1); // mono
     PutLe32(h, sampleRate);
     PutLe32(h, sampleRate * 2);
     PutLe16(h, 2);  // block align
@@ -119,6 +186,7 @@ bool CTtsEngine::Init(std::string& error) {
     }
     m_nSampleRate = rate;
     espeak_SetSynthCallback(SynthCallback);
+    espeak_SetUriCallback(RefuseAudioFiles);
     for (const Voice& v : kVoices) {
         if (espeak_SetVoiceByName(v.voiceName) != EE_OK) {
             error = std::string("espeak-ng has no voice ") + v.voiceName;
@@ -147,6 +215,7 @@ int CTtsEngine::Synthesize(const Request& req, std::string_view textCp949, std::
         return kMemoryError;
     }
     if (text.find_first_not_of(" \t\n") == std::string::npos) return kTextError;
+    if (req.textFormat == kTextSsml && SsmlNamesResource(text)) return kSsmlError;
 
     unsigned flags = espeakCHARS_UTF8;
     if (req.textFormat == kTextSsml) flags |= espeakSSML;
@@ -171,9 +240,11 @@ int CTtsEngine::Synthesize(const Request& req, std::string_view textCp949, std::
     espeak_SetParameter(espeakRATE, rate, 0);
     espeak_SetParameter(espeakPITCH, pitch, 0);
     espeak_SetParameter(espeakVOLUME, volume, 0);
-    espeak_SetParameter(espeakPUNCTUATION, req.textFormat == kTextPunctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
+    espeak_SetParameter(espeakPUNCTUATION,
+                        req.textFormat == kTextPunctuation ? espeakPUNCT_ALL : espeakPUNCT_NONE, 0);
     g_current = &c;
-    espeak_ERROR rc = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
+    espeak_ERROR rc =
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
     g_current = nullptr;
     if (c.nomem) return kMemoryError;
     if (c.overflow) return kTextError;

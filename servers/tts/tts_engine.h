@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxWaveBytes = 48u << 20;
 std::string WaveHeader(std::uint32_t sampleRate, std::uint32_t dataBytes);
 
 class CTtsEngine {
-public:
+  public:
     // Starts espeak-ng and checks every voice of the speaker map. False (with a reason)
     // when the engine or a voice is missing. Call once, before any Synthesize.
     bool Init(std::string& error);
@@ -41,7 +41,14 @@ public:
     // Text prepared for espeak-ng: control bytes become spaces, CP949 becomes UTF-8.
     static std::string PrepareText(std::string_view textCp949);
 
-private:
+    // True when SSML markup (UTF-8) names a file or an address for the engine to open: an
+    // <audio> element, a "src" or "xml:base" attribute, or a voice name that is not a
+    // plain voice name (voice names become file names inside espeak-ng). Such a text is
+    // refused with kSsmlError before espeak-ng sees it: text reaches the engine only as
+    // speech.
+    static bool SsmlNamesResource(std::string_view ssml);
+
+  private:
     int m_nSampleRate = 0;
     bool m_bReady = false;
 };

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -87,24 +88,27 @@ std::string PeerName(const sockaddr_storage& ss) {
     return std::string(host) + ":" + serv;
 }
 
-void LogLine(const std::string& peer, const Request* r, std::size_t textBytes, int code, std::size_t waveBytes,
-             long long ms) {
+void LogLine(const std::string& peer, const Request* r, std::size_t textBytes, int code,
+             std::size_t waveBytes, long long ms) {
     char when[32] = "";
     std::time_t now = std::time(nullptr);
     std::tm tmv{};
     gmtime_r(&now, &tmv);
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tmv);
     if (r)
-        std::fprintf(stderr, "%s %s speaker=%d format=%d textformat=%d volume=%d speed=%d pitch=%d index=%d text=%zu -> %d wave=%zu %lldms\n",
-                     when, peer.c_str(), r->speaker, r->voiceFormat, r->textFormat, r->volume, r->speed, r->pitch,
-                     r->index, textBytes, code, waveBytes, ms);
+        std::fprintf(stderr,
+                     "%s %s speaker=%d format=%d textformat=%d volume=%d speed=%d pitch=%d index=%d text=%zu "
+                     "-> %d wave=%zu %lldms\n",
+                     when, peer.c_str(), r->speaker, r->voiceFormat, r->textFormat, r->volume, r->speed,
+                     r->pitch, r->index, textBytes, code, waveBytes, ms);
     else
         std::fprintf(stderr, "%s %s malformed request -> %d %lldms\n", when, peer.c_str(), code, ms);
 }
 
 } // namespace
 
-CTtsServer::CTtsServer(CTtsEngine& engine, ServerOptions options) : m_engine(engine), m_opt(std::move(options)) {}
+CTtsServer::CTtsServer(CTtsEngine& engine, ServerOptions options)
+    : m_engine(engine), m_opt(std::move(options)) {}
 
 CTtsServer::~CTtsServer() {
     if (m_listenFd >= 0) close(m_listenFd);
@@ -113,7 +117,7 @@ CTtsServer::~CTtsServer() {
 
 void CTtsServer::WaitIdle() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_nActive == 0; });
+    m_idle.wait(lock, [this] { return m_nActive == 0 && m_nTurningAway == 0; });
 }
 
 bool CTtsServer::Listen(std::string& error) {
@@ -176,17 +180,38 @@ void CTtsServer::Run(const std::atomic<bool>& stop) {
             continue;
         }
         std::string peer = PeerName(ss);
-        bool busy;
+        bool busy, turnAway = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             busy = m_nActive >= m_opt.maxConnections;
             if (!busy) ++m_nActive;
+            // A turned-away client is read before its answer, so that it sees "busy" and
+            // not a reset; as many of them at once as there are places, the rest are cut.
+            else if (m_nTurningAway < std::max(m_opt.maxConnections, 64))
+                turnAway = true, ++m_nTurningAway;
         }
         if (busy) {
-            std::string answer = FormatAnswerHeader(kUnknownError, 0);
-            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            close(fd);
-            LogLine(peer, nullptr, 0, kUnknownError, 0, 0);
+            bool started = false;
+            if (turnAway) {
+                try {
+                    std::thread([this, fd, peer]() mutable {
+                        TurnAway(fd, std::move(peer));
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        --m_nTurningAway;
+                        if (m_nActive == 0 && m_nTurningAway == 0) m_idle.notify_all();
+                    }).detach();
+                    started = true;
+                } catch (const std::exception&) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    --m_nTurningAway;
+                }
+            }
+            if (!started) {
+                std::string answer = FormatAnswerHeader(kUnknownError, 0);
+                send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                close(fd);
+                LogLine(peer, nullptr, 0, kUnknownError, 0, 0);
+            }
             continue;
         }
         try {
@@ -203,14 +228,41 @@ void CTtsServer::Run(const std::atomic<bool>& stop) {
     }
 }
 
+void CTtsServer::TurnAway(int fd, std::string peer) {
+    // Reads the request (header line and the text it announces) for a short while, then
+    // answers "busy" and closes gently: nothing unread is left to turn the close into a reset.
+    auto deadline = Clock::now() + std::chrono::milliseconds(m_opt.busyReadMs);
+    std::string buf;
+    std::size_t want = kMaxHeaderLine;
+    try {
+        while (buf.size() < want) {
+            if (ReadSome(fd, buf, want - buf.size(), deadline) != 0) break;
+            std::size_t nl = buf.find('\n');
+            Request req;
+            if (nl != std::string::npos && want == kMaxHeaderLine) {
+                bool ok = ParseRequestHeader(std::string_view(buf).substr(0, nl), req) == kOk &&
+                          req.textLength <= kMaxTextBytes;
+                want = ok ? nl + 1 + req.textLength : buf.size();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    std::string head = FormatAnswerHeader(kUnknownError, 0);
+    WriteAll(fd, head.data(), head.size(), Clock::now() + std::chrono::milliseconds(m_opt.busyReadMs));
+    CloseGently(fd);
+    LogLine(peer, nullptr, 0, kUnknownError, 0, 0);
+}
+
 void CTtsServer::Serve(int fd, std::string peer) {
     auto start = Clock::now();
     auto elapsed = [&] {
-        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     };
     auto answerError = [&](int code, const Request* r, std::size_t textBytes) {
         std::string head = FormatAnswerHeader(code, 0);
-        WriteAll(fd, head.data(), head.size(), Clock::now() + std::chrono::milliseconds(m_opt.writeTimeoutMs));
+        WriteAll(fd, head.data(), head.size(),
+                 Clock::now() + std::chrono::milliseconds(m_opt.writeTimeoutMs));
         CloseGently(fd);
         LogLine(peer, r, textBytes, code, 0, elapsed());
     };

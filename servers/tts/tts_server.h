@@ -13,14 +13,15 @@ namespace tts {
 
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
-    int port = 7000;                 // 0 picks a free port (see CTtsServer::Port)
-    int requestTimeoutMs = 5000;     // the whole request must arrive within this time
-    int writeTimeoutMs = 10000;      // the whole answer must leave within this time
-    int maxConnections = 32;         // more at once are answered "busy" and closed
+    int port = 7000;             // 0 picks a free port (see CTtsServer::Port)
+    int requestTimeoutMs = 5000; // the whole request must arrive within this time
+    int writeTimeoutMs = 10000;  // the whole answer must leave within this time
+    int maxConnections = 32;     // more at once are answered "busy" and closed
+    int busyReadMs = 500;        // how long a turned-away client may take to send its request
 };
 
 class CTtsServer {
-public:
+  public:
     CTtsServer(CTtsEngine& engine, ServerOptions options);
     ~CTtsServer(); // waits for the connections still being served
     CTtsServer(const CTtsServer&) = delete;
@@ -33,8 +34,9 @@ public:
     // Accepts and serves connections until stop becomes true.
     void Run(const std::atomic<bool>& stop);
 
-private:
+  private:
     void Serve(int fd, std::string peer);
+    void TurnAway(int fd, std::string peer);
     void WaitIdle();
 
     CTtsEngine& m_engine;
@@ -44,6 +46,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_idle;
     int m_nActive = 0;
+    int m_nTurningAway = 0; // connections being answered "busy"
 };
 
 } // namespace tts

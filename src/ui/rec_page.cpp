@@ -27,9 +27,6 @@ const char* const kCompleteQuestion = "녹음을 완료 하시겠습니까?\n녹
                                       "불가능하니, 녹음된 내용을 수정을 하실려면 "
                                       "녹음완료 버턴을 누르기 전에 해 주세요";
 
-constexpr int kPageLeft = 151;
-constexpr int kPageTop = 27;
-
 } // namespace
 
 CRecPage::CRecPage() = default;
@@ -231,7 +228,7 @@ void CRecPage::OnTimer(unsigned id) {
 
 CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
     auto* button = new CKsImgButton(this, id);
-    if (!button->LoadStripAt(resId, x - kPageLeft, y - kPageTop, true)) {
+    if (!button->LoadStripAt(resId, x, y, true)) {
         delete button;
         return nullptr;
     }

@@ -84,8 +84,8 @@ protected:
     // The area repainted when the shown length changes (the whole page by default).
     virtual QRect GetTimeRect() const { return rect(); }
 
-    // An image button of bitmap resId at (x, y) of the main window (the page's origin is
-    // (151, 27)), registered under id. Null when the bitmap is missing.
+    // An image button of bitmap resId with its top-left corner at (x, y) of the page's
+    // client area, registered under id. Null when the bitmap is missing.
     CKsImgButton* AddImageButton(int id, int resId, int x, int y);
     CKsImgButton* Button(int id) const;
     void EnableButton(int id, bool enable, bool highlight = false);

@@ -11,7 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace ttstest;
 
@@ -30,9 +36,9 @@ struct Result {
 Result Ask(int port, const std::string& text, Settings s = {}) {
     Result r;
     int handle = -1, len = 0, err = 1;
-    unsigned char* block = TTSRequestBufferEx(&handle, "127.0.0.1", port, text.data(), static_cast<int>(text.size()),
-                                              &len, s.speaker, s.format, s.textFormat, s.volume, s.speed, s.pitch,
-                                              s.index, 1, 1, &err, nullptr);
+    unsigned char* block = TTSRequestBufferEx(
+        &handle, "127.0.0.1", port, text.data(), static_cast<int>(text.size()), &len, s.speaker, s.format,
+        s.textFormat, s.volume, s.speed, s.pitch, s.index, 1, 1, &err, nullptr);
     r.code = err;
     EXPECT_EQ(handle, -1);
     if (block) {
@@ -53,7 +59,7 @@ int AnswerCode(const std::string& answer) {
 const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank.";
 
 class TtsServerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_server = std::make_unique<ServerProcess>();
         ASSERT_TRUE(s_server->Start()) << "zelstudy-tts did not start";
@@ -110,7 +116,8 @@ TEST_F(TtsServerTest, VolumeAndPitchAndSpeakerChangeTheSound) {
     Settings quiet, normal, loud;
     quiet.volume = 30;
     loud.volume = 400;
-    Result q = Ask(Port(), kSentence, quiet), n = Ask(Port(), kSentence, normal), l = Ask(Port(), kSentence, loud);
+    Result q = Ask(Port(), kSentence, quiet), n = Ask(Port(), kSentence, normal),
+           l = Ask(Port(), kSentence, loud);
     ASSERT_EQ(q.code + n.code + l.code, 0);
     EXPECT_LT(q.info.peak, n.info.peak);
     EXPECT_LT(n.info.peak, l.info.peak);
@@ -234,10 +241,94 @@ TEST_F(TtsServerTest, TextFormatsAreHonoured) {
     EXPECT_GT(spoken.info.Seconds(), silentPunct.info.Seconds()) << "comma and period are spoken";
 }
 
+TEST_F(TtsServerTest, SsmlThatNamesAFileOrAddressIsRefusedAndTheServerLives) {
+    // A file whose name is a shell command: an engine that handed it to a converter
+    // through a shell would run it.
+    namespace fs = std::filesystem;
+    const std::string marker = "zel-ssml-probe-" + std::to_string(getpid());
+    const fs::path folder = fs::temp_directory_path() / marker;
+    fs::create_directories(folder);
+    const std::string trap = (folder / ("$(touch " + marker + ")")).string();
+    { std::ofstream(trap) << "not a wave file"; }
+    const std::string texts[] = {
+        "<speak><audio src=\"" + trap + "\">x</audio>hi</speak>",
+        "<speak><audio src=\"/etc/passwd\">x</audio>hi</speak>",
+        "<speak><AUDIO\tSRC='/etc/passwd'/>hi</speak>",
+        "<speak xml:base=\"/etc/\"><audio src=\"passwd\"/>hi</speak>",
+        "<speak xml:base=\"http://example.invalid/\">hi</speak>",
+        "<speak><voice name=\"en+../../../../../etc/passwd\">hi</voice></speak>",
+        "<speak><img src=\"/etc/passwd\"/>hi</speak>",
+    };
+    Settings ssml;
+    ssml.textFormat = 1;
+    for (const std::string& t : texts) {
+        Result r = Ask(Port(), t, ssml);
+        EXPECT_EQ(r.code, TTS_SSML_ERROR) << t;
+        EXPECT_TRUE(r.wave.empty()) << t;
+        EXPECT_TRUE(s_server->Running()) << t;
+        if (!s_server->Running()) break;
+    }
+    EXPECT_FALSE(fs::exists(marker)) << "a file name ran as a command";
+    // The request exactly as an attacker would type it.
+    EXPECT_EQ(Exchange(Port(), RequestBytes(texts[1], 100, 11, 1)), "ZTTS/1 -13 0\n");
+    fs::remove(marker);
+    fs::remove_all(folder);
+    // Markup that names no file still speaks, a voice of the map included.
+    EXPECT_EQ(
+        Ask(Port(), "<speak><voice name=\"en-us+f3\">hello</voice><break time=\"200ms\"/></speak>", ssml)
+            .code,
+        0);
+    ExpectServing();
+}
+
+TEST(TtsServerLimits, TurnedAwayClientsHearBusyNotAReset) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--max-connections", "1", "--request-timeout", "30000"}, true));
+    TTSSetTimeouts(3000, 10000);
+    // A silent client holds the one place.
+    int holder = ConnectLoopback(server.Port());
+    ASSERT_GE(holder, 0);
+    // Turned-away clients that send a whole request, one after another and then in a burst.
+    int busy = 0, other = 0;
+    auto ask = [&](std::mutex& m) {
+        Result r = Ask(server.Port(), kSentence);
+        std::lock_guard<std::mutex> lock(m);
+        (r.code == TTS_UNKNOWN_ERROR ? busy : other)++;
+    };
+    std::mutex m;
+    for (int i = 0; i < 10; ++i)
+        ask(m);
+    std::vector<std::thread> burst;
+    for (int i = 0; i < 16; ++i)
+        burst.emplace_back([&] { ask(m); });
+    for (auto& t : burst)
+        t.join();
+    EXPECT_EQ(busy, 26);
+    EXPECT_EQ(other, 0);
+    // A client that sends its header line and its text apart: the text still goes through
+    // (no reset) and the answer is "busy".
+    const std::string request = RequestBytes(kSentence);
+    const std::size_t nl = request.find('\n') + 1;
+    for (int i = 0; i < 5; ++i) {
+        int fd = ConnectLoopback(server.Port());
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(send(fd, request.data(), nl, MSG_NOSIGNAL), static_cast<ssize_t>(nl));
+        usleep(20000);
+        EXPECT_EQ(send(fd, request.data() + nl, request.size() - nl, MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size() - nl))
+            << "the text was refused: " << std::strerror(errno);
+        EXPECT_EQ(ReadUntilClosed(fd, 5000), "ZTTS/1 -12 0\n");
+        close(fd);
+    }
+    close(holder);
+    EXPECT_TRUE(server.Running());
+}
+
 TEST_F(TtsServerTest, HostileClientsLeaveTheServerServing) {
     // Garbage bytes.
     std::string garbage;
-    for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+    for (int i = 0; i < 5000; ++i)
+        garbage += static_cast<char>((i * 7919) & 0xFF);
     Exchange(Port(), garbage);
     ExpectServing();
 
@@ -269,7 +360,8 @@ TEST_F(TtsServerTest, StalledClientsDoNotBlockOthers) {
     }
     ExpectServing();
     ExpectServing();
-    for (int fd : stalled) close(fd);
+    for (int fd : stalled)
+        close(fd);
 }
 
 TEST(TtsServerLimits, SlowClientsAreCutOffAndExtraConnectionsTurnedAway) {
@@ -340,22 +432,27 @@ TEST_F(TtsLibTest, SpeakFillsTheBufferAndAFailureKeepsTheEarlierAudio) {
     EXPECT_GT(buffer.m_nSize, 2 * static_cast<int>(first.size()));
     ASSERT_TRUE(tts.Speak("apple", buffer));
     const unsigned char* kept = buffer.m_pData;
-    const std::string keptBytes(reinterpret_cast<char*>(buffer.m_pData), static_cast<std::size_t>(buffer.m_nSize));
+    const std::string keptBytes(reinterpret_cast<char*>(buffer.m_pData),
+                                static_cast<std::size_t>(buffer.m_nSize));
 
     // Failures of every kind leave it as it was.
-    const std::pair<std::string, int> failures[] = {{"", TTS_TEXT_ERROR}, {std::string(5000, 'a'), TTS_TEXT_ERROR}};
+    const std::pair<std::string, int> failures[] = {{"", TTS_TEXT_ERROR},
+                                                    {std::string(5000, 'a'), TTS_TEXT_ERROR}};
     for (const auto& [text, code] : failures) {
         EXPECT_FALSE(tts.Speak(text, buffer));
         EXPECT_EQ(tts.m_nLastError, code);
         EXPECT_EQ(buffer.m_pData, kept);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.m_pData), static_cast<std::size_t>(buffer.m_nSize)), keptBytes);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<char*>(buffer.m_pData), static_cast<std::size_t>(buffer.m_nSize)),
+            keptBytes);
     }
     tts.SetServer("127.0.0.1", UnusedPort());
     EXPECT_FALSE(tts.Speak("apple", buffer));
     EXPECT_EQ(tts.m_nLastError, TTS_CONNECT_ERROR);
     EXPECT_EQ(TtsErrorText(tts.m_nLastError), "Connect Error");
     EXPECT_EQ(buffer.m_pData, kept);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.m_pData), static_cast<std::size_t>(buffer.m_nSize)), keptBytes);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.m_pData), static_cast<std::size_t>(buffer.m_nSize)),
+              keptBytes);
 }
 
 TEST_F(TtsLibTest, SpeedSettingReachesTheServer) {
@@ -365,7 +462,8 @@ TEST_F(TtsLibTest, SpeedSettingReachesTheServer) {
     ASSERT_TRUE(tts.Speak(kSentence, normal));
     tts.SetSpeed(200);
     ASSERT_TRUE(tts.Speak(kSentence, fast));
-    EXPECT_LT(ReadWave(fast.m_pData, fast.m_nSize).Seconds(), 0.75 * ReadWave(normal.m_pData, normal.m_nSize).Seconds());
+    EXPECT_LT(ReadWave(fast.m_pData, fast.m_nSize).Seconds(),
+              0.75 * ReadWave(normal.m_pData, normal.m_nSize).Seconds());
 }
 
 } // namespace
