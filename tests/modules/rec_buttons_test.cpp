@@ -3,13 +3,14 @@
 // of one face of its bitmap. The pages sit at (151, 27) of the main window, so a learner
 // clicking at the design's place plus that origin must hit the button.
 #include "modules/vs/vs_sheet.h"
+#include "modules/ws/ws_rec_page.h"
+#include "modules/ws/ws_sheet.h"
 #include "test_main_window.h"
 #include "ui/image_button.h"
 #include "ui/page.h"
 #include "ui/rec_page.h"
 
 #include <gtest/gtest.h>
-
 
 #include <functional>
 #include <ostream>
@@ -21,7 +22,9 @@
 static void PrintTo(const QRect& r, std::ostream* os) {
     *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
 }
-static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+static void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
 
 namespace {
 
@@ -54,6 +57,18 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_PAUSE, QRect(731, 678, 41, 42)},    // 186
              {CRecPage::IDC_STOP, QRect(783, 678, 41, 42)},     // 183
          }},
+        {"WS",
+         [] { return std::make_unique<CWsSheet>(); },
+         3,
+         {
+             {CRecPage::IDC_REC, QRect(39, 674, 41, 42)},                  // 305
+             {CWsRecPage::IDC_SHOW_TEXT, QRect(241, 677, 66, 36)},         // 306
+             {CWsRecPage::IDC_TEACHER_REVISION, QRect(364, 677, 137, 38)}, // 300
+             {CRecPage::IDC_COMPLETE, QRect(568, 674, 41, 42)},            // 302
+             {CRecPage::IDC_PLAY, QRect(682, 674, 41, 42)},                // 304
+             {CRecPage::IDC_PAUSE, QRect(733, 674, 41, 42)},               // 303
+             {CRecPage::IDC_STOP, QRect(785, 674, 41, 42)},                // 301
+         }},
     };
     return cases;
 }
@@ -61,7 +76,7 @@ const std::vector<RecPageCase>& Cases() {
 const QPoint kPageOrigin(151, 27);
 
 class RecButtons : public ::testing::TestWithParam<RecPageCase> {
-protected:
+  protected:
     void SetUp() override {
         sheet = GetParam().makeSheet();
         ASSERT_EQ(sheet->CreatePages(&main.m_widget, QRect(kPageOrigin, QSize(864, 732))), 1);
@@ -93,7 +108,8 @@ TEST_P(RecButtons, NoTwoButtonsOverlap) {
             QWidget* a = page->GetDlgItem(buttons[i].id);
             QWidget* b = page->GetDlgItem(buttons[j].id);
             ASSERT_TRUE(a && b);
-            EXPECT_FALSE(a->geometry().intersects(b->geometry())) << buttons[i].id << " and " << buttons[j].id;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << buttons[i].id << " and " << buttons[j].id;
         }
 }
 
@@ -103,8 +119,8 @@ TEST_P(RecButtons, AClickAtTheDesignedPlaceReachesTheButton) {
     for (const ButtonPlace& place : GetParam().buttons) {
         const QPoint inWindow = kPageOrigin + place.rect.center();
         QWidget* hit = main.m_widget.childAt(inWindow);
-        EXPECT_EQ(hit, page->GetDlgItem(place.id)) << "button " << place.id << " at " << inWindow.x() << ","
-                                                   << inWindow.y();
+        EXPECT_EQ(hit, page->GetDlgItem(place.id))
+            << "button " << place.id << " at " << inWindow.x() << "," << inWindow.y();
     }
     page->ShowDialog(0);
 }

@@ -37,7 +37,7 @@ const std::string kReminder =
 const std::string kUploadFailed = Utf8ToCp949("녹음파일을 전송하지 못했습니다.");
 
 class VsRecTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("vsrec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -227,7 +227,8 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
     for (int id : {CRecPage::IDC_READ, CRecPage::IDC_REC, CRecPage::IDC_PREV, CRecPage::IDC_NEXT,
                    CRecPage::IDC_AUTO, CRecPage::IDC_COMPLETE})
         EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : {CRecPage::IDC_PLAY, CRecPage::IDC_PAUSE, CRecPage::IDC_STOP}) EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {CRecPage::IDC_PLAY, CRecPage::IDC_PAUSE, CRecPage::IDC_STOP})
+        EXPECT_TRUE(Enabled(id)) << id;
     page->SendCommand(CRecPage::IDC_PLAY);
     EXPECT_EQ(main.m_player.m_bPlaying, 1);
     Shot("vs_rec_completed.png");
@@ -330,12 +331,12 @@ int FreePort() {
 int AnswerValue(const std::string& answer, const std::string& key) {
     size_t at = 0;
     while ((at = answer.find(key + "=", at)) != std::string::npos) {
-        if (at == 0 || answer[at - 1] == ';' || answer[at - 1] == '&') return std::atoi(answer.c_str() + at + key.size() + 1);
+        if (at == 0 || answer[at - 1] == ';' || answer[at - 1] == '&')
+            return std::atoi(answer.c_str() + at + key.size() + 1);
         at += key.size();
     }
     return -1;
 }
-
 
 } // namespace
 #endif
@@ -343,13 +344,14 @@ int AnswerValue(const std::string& answer, const std::string& key) {
 #ifdef ZEL_TTS_SERVER
 namespace {
 class TtsServerProcess {
-public:
+  public:
     bool Start(CTTSLib& tts) {
         port = FreePort();
         const std::string portText = std::to_string(port);
         std::vector<std::string> args = {ZEL_TTS_SERVER, "--port", portText};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         if (::posix_spawn(&pid, ZEL_TTS_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
         tts.SetServer("127.0.0.1", port);
@@ -396,7 +398,7 @@ TEST_F(VsRecTest, ReadSpeaksTheWordOnceAndAutoSpeaksTheNext) {
 namespace {
 // The study server as a child process over a copy of the sample course's day.
 class StudyServerProcess {
-public:
+  public:
     bool Start(const fs::path& root) {
         const fs::path day = fs::path("ESL5") / "Vol04" / "20080619";
         std::error_code ec;
@@ -407,19 +409,23 @@ public:
         port = FreePort();
         const std::string portText = std::to_string(port);
         const std::string course = (root / "course").string(), data = (root / "data").string();
-        std::vector<std::string> args = {ZEL_STUDY_SERVER, "--port", portText, "--course", course,
-                                         "--data", data, "--quiet"};
+        std::vector<std::string> args = {ZEL_STUDY_SERVER, "--port", portText, "--course",
+                                         course,           "--data", data,     "--quiet"};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         if (::posix_spawn(&pid, ZEL_STUDY_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
         std::string answer;
-        return WaitUntil([&] {
-            return DownloadToString("127.0.0.1:" + portText +
-                                        "/onlinestudy_v2_proc/daystudy_info.asp?semester=ESL5&volumn=Vol04&date=20080619",
-                                    answer) != 0 &&
-                   answer.find("VS=1") != std::string::npos;
-        }, 10000);
+        return WaitUntil(
+            [&] {
+                return DownloadToString("127.0.0.1:" + portText +
+                                            "/onlinestudy_v2_proc/"
+                                            "daystudy_info.asp?semester=ESL5&volumn=Vol04&date=20080619",
+                                        answer) != 0 &&
+                       answer.find("VS=1") != std::string::npos;
+            },
+            10000);
     }
     ~StudyServerProcess() { StopChild(pid); }
     pid_t pid = -1;

@@ -68,7 +68,9 @@ int UnusedPort() {
     return ntohs(a.sin_port);
 }
 
-std::string U(const char* utf8) { return Utf8ToCp949(utf8); }
+std::string U(const char* utf8) {
+    return Utf8ToCp949(utf8);
+}
 
 std::string Value(const CArgParse& p, const std::string& name) {
     const std::string* v = p.GetValue(name);
@@ -76,7 +78,7 @@ std::string Value(const CArgParse& p, const std::string& name) {
 }
 
 class VsTestPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_oldHandler = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
             m_messages.push_back(text);
@@ -158,7 +160,9 @@ protected:
         }
     }
     bool Enabled(int id) const { return m_page->Button(id)->isEnabled(); }
-    int Count(const std::string& text) const { return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text)); }
+    int Count(const std::string& text) const {
+        return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text));
+    }
 
     // ---- A study server of our own.
     void StartServer() {
@@ -175,7 +179,8 @@ protected:
         m_port = m_server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->Run(); });
-        for (int i = 0; i < 500 && !m_server->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
         AppConfig().m_bNetwork = 1;
         // The learner's lesson numbers, as the main window takes them from study_download.
@@ -244,7 +249,8 @@ TEST(VsTestHelpers, MakePermutationIsAPermutation) {
             ASSERT_EQ(static_cast<int>(p.size()), count);
             std::vector<int> sorted = p;
             std::sort(sorted.begin(), sorted.end());
-            for (int i = 0; i < count; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
         }
     }
 }
@@ -259,9 +265,10 @@ CVcWord* MakeWord(const std::string& f1, const std::string& f3) {
 TEST(VsTestHelpers, ChoicesHoldTheRightAnswerOnceAmongDistinctWords) {
     CTestClock clock;
     CZeVsFile file;
-    for (int i = 0; i < 12; ++i) file.m_words.Add(MakeWord(StrFormat("w%d", i), StrFormat("m%d", i)));
-    file.m_words.GetAt(3)->SetField(3, "");            // never a distractor in kind 1
-    file.m_words.GetAt(4)->SetField(3, " M0 ");        // the same meaning as word 0
+    for (int i = 0; i < 12; ++i)
+        file.m_words.Add(MakeWord(StrFormat("w%d", i), StrFormat("m%d", i)));
+    file.m_words.GetAt(3)->SetField(3, "");     // never a distractor in kind 1
+    file.m_words.GetAt(4)->SetField(3, " M0 "); // the same meaning as word 0
     std::set<int> rightPlaces;
     for (int round = 0; round < 40; ++round) {
         clock.Advance(13);
@@ -330,7 +337,8 @@ TEST_F(VsTestPageTest, EachKindSetsItsQuestionAndAnswerFields) {
             // Kind 4 chooses field 2; every word has it, so four choices.
             EXPECT_EQ(m_page->m_choices.size(), 4u);
             EXPECT_EQ(m_page->m_choices[static_cast<size_t>(m_page->m_nCorrectChoice - 1)], 0);
-            for (int c : m_page->m_choices) EXPECT_FALSE(m_main->m_vsFile.GetWord(c)->GetField(a).empty());
+            for (int c : m_page->m_choices)
+                EXPECT_FALSE(m_main->m_vsFile.GetWord(c)->GetField(a).empty());
         }
         // Listening kinds speak even with the sound off: the synthesis failure shows once.
         EXPECT_EQ(static_cast<int>(m_messages.size()), IsListeningKind(kind) ? 1 : 0);
@@ -571,7 +579,8 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
         m_messages.clear();
         Show();
         AnswerAllRight();
-        EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
+        EXPECT_EQ(m_messages, (std::vector<std::string>{
+                                  U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
         EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
         EXPECT_EQ(m_page->m_bDone, 1);
     }
@@ -579,7 +588,8 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
 
 TEST_F(VsTestPageTest, LargeLessonsNeverIndexPastTheResultHolder) {
     Load(203, {{1, 0}}, 7);
-    for (int t = 1; t <= 5; ++t) EXPECT_TRUE(m_page->Button(CVsTestPage::TestButtonId(t))->isVisibleTo(m_page));
+    for (int t = 1; t <= 5; ++t)
+        EXPECT_TRUE(m_page->Button(CVsTestPage::TestButtonId(t))->isVisibleTo(m_page));
     Show();
     AnswerAllRight();
     EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 203);

@@ -67,7 +67,7 @@ TEST_F(WsSheetTest, ResultFileThatCannotBeWrittenOrSent) {
     m_messages.clear();
     fs::create_directories(m_dir / "work" / "ws" / "x");
     EXPECT_EQ(m_sheet->ReportCheckup(3), 0);
-    EXPECT_EQ(Requests("upload=checkup"), 0);
+    EXPECT_EQ(Requests("study_upload"), 0);
     fs::remove_all(m_dir / "work" / "ws");
     // A server that is gone: the upload fails with its message, no report follows.
     m_messages.clear();

@@ -46,7 +46,7 @@ bool CWsRecPage::OnInitDialog() {
         {IDC_STOP, 301, 785, 674},
     };
     for (const auto& b : buttons)
-        if (!AddImageButton(b.id, b.bitmap, b.x + kPageLeft, b.y + kPageTop)) return false;
+        if (!AddImageButton(b.id, b.bitmap, b.x, b.y)) return false;
     UpdateButtons();
     return true;
 }
