@@ -14,6 +14,7 @@
 #include "ui/font.h"
 #include "ui/qt_text.h"
 #include "ui/text_draw.h"
+#include "ui/word_draw.h"
 
 #include <QPainter>
 
@@ -98,7 +99,7 @@ void CWsRecPage::ActivatePage(int flag) {
     if (m_pUFile) {
         m_segments = BuildSegments(m_pUFile->m_strDraft, m_pUFile->m_corrections, true);
         LayoutSegments(m_segments, kTextArea.left(), kTextArea.top(), kTextArea.width(),
-                       MeasureFor(TextFont()));
+                       CQtTextMeasure(TextFont()));
     }
     AbandonRecording();
     if (m_pUFile && m_pUFile->Recording) {

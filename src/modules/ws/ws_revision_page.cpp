@@ -14,6 +14,7 @@
 #include "ui/image_button.h"
 #include "ui/qt_text.h"
 #include "ui/rich_edit.h"
+#include "ui/word_draw.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -139,7 +140,7 @@ void CWsRevisionPage::LayoutRevision() {
     if (!m_working.m_checks.IsEmpty()) {
         m_segments = BuildSegments(m_strDraft, m_working, true);
         const int bottom = LayoutSegments(m_segments, kTextArea.left(), kTextArea.top(), kTextArea.width(),
-                                          MeasureFor(TextFont()));
+                                          CQtTextMeasure(TextFont()));
         m_nTextHeight = bottom - kTextArea.top();
     }
     if (m_pScroll) {

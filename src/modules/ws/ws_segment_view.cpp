@@ -2,30 +2,18 @@
 
 #include "modules/ws/ws_page.h"
 #include "ui/font.h"
-#include "ui/qt_text.h"
 #include "ui/text_draw.h"
+#include "ui/word_draw.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
-QRect ToQRect(const WsBox& b) {
-    return QRect(b.left, b.top, b.Width(), b.Height());
-}
 QColor KindColour(int kind) {
     if (kind == 1) return QColor(255, 255, 0);
     if (kind == 2) return QColor(255, 0, 0);
     return QColor(255, 255, 255);
 }
 } // namespace
-
-WsMeasure MeasureFor(const QFont& font) {
-    WsMeasure m;
-    const QFontMetrics fm(font);
-    m.width = [fm](const std::string& s) { return fm.horizontalAdvance(FromCp949(s)); };
-    m.textHeight = fm.height();
-    return m;
-}
 
 void DrawSegments(QPainter& dc, const CWsSentenceArray& segments, const QFont& font, int selected) {
     CZeFont marker;

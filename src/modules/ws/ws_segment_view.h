@@ -8,9 +8,6 @@
 
 class QPainter;
 
-// Measures CP949 text in font for LayoutSegments.
-WsMeasure MeasureFor(const QFont& font);
-
 // Draws the segments with font; selected is the index of the segment to fill blue (-1:
 // none). The painter's clipping and transformation are the caller's.
 void DrawSegments(QPainter& dc, const CWsSentenceArray& segments, const QFont& font, int selected);

@@ -62,10 +62,11 @@ std::string JoinSegments(const CWsSentenceArray& segments) {
     return s;
 }
 
-int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, const WsMeasure& measure) {
+int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, const ITextMeasure& measure) {
     const int right = left + width;
-    const int gap = (measure.width ? measure.width(" ") : 0) + 2;
-    const int lineHeight = measure.textHeight + 2;
+    const int gap = measure.GetTextExtent(" ").cx + 2;
+    const int textHeight = measure.GetTextExtent("Text").cy;
+    const int lineHeight = textHeight + 2;
     int x = left, y = top;
     int bottom = top;
     auto newLine = [&] {
@@ -77,7 +78,7 @@ int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, con
         CWsWord word;
         word.m_nKind = kind;
         word.m_strText = std::move(text);
-        word.m_rcBox = WsBox{x, y, x + w, y + measure.textHeight};
+        word.m_rcBox = CZeRect{x, y, x + w, y + textHeight};
         x += w;
         if (word.m_rcBox.bottom > bottom) bottom = word.m_rcBox.bottom;
         seg.m_words.push_back(std::move(word));
@@ -88,7 +89,7 @@ int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, con
         std::string pending;
         auto endWord = [&] {
             if (pending.empty()) return;
-            const int w = measure.width ? measure.width(pending) : 0;
+            const int w = measure.GetTextExtent(pending).cx;
             place(seg, CWsWord::kText, std::move(pending), w);
             pending.clear();
         };

@@ -3,19 +3,12 @@
 // Revision page, the recording page and the revision views all show a draft this way.
 // No drawing here: the pages measure text and paint the boxes.
 #pragma once
-#include <functional>
+#include "layout/word_layout.h"
+
 #include <string>
 #include <vector>
 
 class CWsRevision;
-
-// A rectangle in client pixels: left and top inside, right and bottom outside.
-struct WsBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
 
 // One laid-out piece of a segment: a word of its text, or the marker box in front of a
 // marked stretch.
@@ -23,7 +16,7 @@ struct CWsWord {
     enum { kText = 0, kMarker = 1 };
     int m_nKind = kText;
     std::string m_strText;
-    WsBox m_rcBox;
+    CZeRect m_rcBox;
 };
 
 // One segment of a displayed draft.
@@ -53,21 +46,15 @@ CWsSentenceArray BuildSegments(const std::string& text, const CWsRevision& check
 // The displayed text (the segments' texts joined).
 std::string JoinSegments(const CWsSentenceArray& segments);
 
-// How the page measures text in its font: the width of a string, and the height of a line.
-struct WsMeasure {
-    std::function<int(const std::string&)> width;
-    int textHeight = 0;
-};
-
 enum { kWsMarkerWidth = 30 };
 
-// Lays the segments out in the area (left, top, width): the space between words is the
-// width of " " plus 2, a line is the text height plus 2 high; a marked stretch starts with
-// a 30-pixel marker (on a new line when it would pass the right edge); words are split
-// at spaces and line feeds (carriage returns are ignored); a word that would pass the
-// right edge goes to the next line unless it starts one; a space that no longer fits ends
-// the line. Returns the bottom of the last line (the height the text needs, from top).
-int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, const WsMeasure& measure);
+// Lays the segments out in the area (left, top, width), measured in the page's font: the
+// space between words is the width of " " plus 2, a line is the text height plus 2 high; a marked stretch
+// starts with a 30-pixel marker (on a new line when it would pass the right edge); words are split at spaces
+// and line feeds (carriage returns are ignored); a word that would pass the right edge goes to the next line
+// unless it starts one; a space that no longer fits ends the line. Returns the bottom of the last line (the
+// height the text needs, from top).
+int LayoutSegments(CWsSentenceArray& segments, int left, int top, int width, const ITextMeasure& measure);
 
 // The first marked segment whose region holds the point, -1 when none.
 int HitMarkedSegment(const CWsSentenceArray& segments, int x, int y);

@@ -76,12 +76,10 @@ TEST(WsSegments, MarksThatDoNotFitShowAsPlainText) {
 
 namespace {
 // Every byte 10 pixels wide, lines 20 high: spaces advance 12, lines 22.
-WsMeasure TenPerByte() {
-    WsMeasure m;
-    m.width = [](const std::string& s) { return static_cast<int>(s.size()) * 10; };
-    m.textHeight = 20;
-    return m;
-}
+class TenPerByte : public ITextMeasure {
+  public:
+    CZeSize GetTextExtent(std::string_view s) const override { return {static_cast<int>(s.size()) * 10, 20}; }
+};
 std::string Boxes(const CWsSentence& seg) {
     std::string s;
     for (const CWsWord& w : seg.m_words)
@@ -98,7 +96,7 @@ TEST(WsSegments, LayoutWrapsWordsMarkersAndSpaces) {
     // 124 > 110 and wraps; then "ccc" follows it.
     CWsSentenceArray segs = BuildSegments("aaa bbbccc dd\r\nee", r, false);
     ASSERT_EQ(segs.size(), 3u);
-    const int bottom = LayoutSegments(segs, 10, 5, 100, TenPerByte());
+    const int bottom = LayoutSegments(segs, 10, 5, 100, TenPerByte{});
     EXPECT_EQ(Boxes(segs[0]), "aaa@10,5 bbb@52,5 ");
     EXPECT_EQ(Boxes(segs[1]), "[S]@10,27 ccc@40,27 ");
     // After "ccc" (x 70) the space goes to 82, "dd" would end at 102 and fits; the line
@@ -116,7 +114,7 @@ TEST(WsSegments, LayoutWrapsWordsMarkersAndSpaces) {
 TEST(WsSegments, LongWordStaysAtLineStartAndSpaceAtEdgeEndsLine) {
     CWsRevision none;
     CWsSentenceArray segs = BuildSegments("abcdefghijklmn xy z", none, false);
-    LayoutSegments(segs, 0, 0, 100, TenPerByte());
+    LayoutSegments(segs, 0, 0, 100, TenPerByte{});
     // The long word runs past the edge on its own line; the space after it no longer fits
     // and ends the line; "xy" starts the next one.
     EXPECT_EQ(Boxes(segs[0]), "abcdefghijklmn@0,0 xy@0,22 z@32,22 ");
