@@ -1,4 +1,5 @@
-// zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR] [--max-request BYTES] [--quiet]
+// zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR] [--max-request BYTES]
+//                 [--new-learners-per-day N] [--quiet]
 // The reference study server. Binds to 127.0.0.1:8080 by default and serves the sample
 // course built beside the program.
 #include <pthread.h>
@@ -27,14 +28,16 @@ fs::path ProgramFolder() {
 }
 
 void Usage() {
-    std::cout << "usage: zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR]\n"
-                 "                       [--max-request BYTES] [--quiet]\n"
-                 "  --port N         port to listen on (default 8080)\n"
-                 "  --bind ADDR      address to bind (default 127.0.0.1, loopback only)\n"
-                 "  --course DIR     course folder (default: the sample course built beside the program)\n"
-                 "  --data DIR       progress database and uploads (default: study-data beside the build)\n"
-                 "  --max-request N  largest request body in bytes (default 16777216)\n"
-                 "  --quiet          no request log\n";
+    std::cout
+        << "usage: zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR]\n"
+           "                       [--max-request BYTES] [--new-learners-per-day N] [--quiet]\n"
+           "  --port N         port to listen on (default 8080)\n"
+           "  --bind ADDR      address to bind (default 127.0.0.1, loopback only)\n"
+           "  --course DIR     course folder (default: the sample course built beside the program)\n"
+           "  --data DIR       progress database and uploads (default: study-data beside the build)\n"
+           "  --max-request N  largest request body in bytes (default 16777216)\n"
+           "  --new-learners-per-day N  ids never seen before accepted per day (default 2000, 0: no bound)\n"
+           "  --quiet          no request log\n";
 }
 
 bool ParseNumber(const std::string& text, long long lo, long long hi, long long& out) {
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
             opt.data = v;
         } else if (a == "--max-request" && next(v) && ParseNumber(v, 1024, 1LL << 30, n)) {
             opt.maxRequestBytes = static_cast<size_t>(n);
+        } else if (a == "--new-learners-per-day" && next(v) && ParseNumber(v, 0, 100000000, n)) {
+            opt.newLearnersPerDay = static_cast<int>(n);
         } else if (a == "--quiet") {
             quiet = true;
         } else {
@@ -102,6 +107,9 @@ int main(int argc, char** argv) {
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+    // A write beyond a file-size limit fails with an error instead of ending the server.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
 
     CStudyServer server(opt);
     std::string error;

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+#include <random>
+
 namespace {
 
 // A prepared statement that finalises itself.
@@ -59,20 +62,24 @@ bool CProgressStore::Open(const std::filesystem::path& file, std::string& error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
-    const char* schema =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE IF NOT EXISTS lesson("
-        "  pidx INTEGER PRIMARY KEY AUTOINCREMENT,"
-        "  semester BLOB NOT NULL, volume BLOB NOT NULL, date BLOB NOT NULL,"
-        "  id BLOB NOT NULL, module BLOB NOT NULL,"
-        "  UNIQUE(semester, volume, date, id, module));"
-        "CREATE TABLE IF NOT EXISTS progress("
-        "  pidx INTEGER NOT NULL REFERENCES lesson(pidx), name BLOB NOT NULL,"
-        "  ivalue INTEGER, tvalue BLOB, PRIMARY KEY(pidx, name));"
-        "CREATE TABLE IF NOT EXISTS rc_result("
-        "  semester BLOB NOT NULL, date BLOB NOT NULL, id BLOB NOT NULL,"
-        "  score INTEGER NOT NULL, total INTEGER NOT NULL, answers BLOB NOT NULL,"
-        "  PRIMARY KEY(semester, date, id));";
+    // FULL: a commit reaches the disk (the write-ahead log is synced) before it returns.
+    const char* schema = "PRAGMA journal_mode=WAL;"
+                         "PRAGMA synchronous=FULL;"
+                         "CREATE TABLE IF NOT EXISTS lesson("
+                         "  pidx INTEGER PRIMARY KEY AUTOINCREMENT,"
+                         "  semester BLOB NOT NULL, volume BLOB NOT NULL, date BLOB NOT NULL,"
+                         "  id BLOB NOT NULL, module BLOB NOT NULL,"
+                         "  UNIQUE(semester, volume, date, id, module));"
+                         "CREATE TABLE IF NOT EXISTS progress("
+                         "  pidx INTEGER NOT NULL REFERENCES lesson(pidx), name BLOB NOT NULL,"
+                         "  ivalue INTEGER, tvalue BLOB, PRIMARY KEY(pidx, name));"
+                         "CREATE TABLE IF NOT EXISTS rc_result("
+                         "  semester BLOB NOT NULL, date BLOB NOT NULL, id BLOB NOT NULL,"
+                         "  score INTEGER NOT NULL, total INTEGER NOT NULL, answers BLOB NOT NULL,"
+                         "  PRIMARY KEY(semester, date, id));"
+                         "CREATE TABLE IF NOT EXISTS new_learner("
+                         "  id BLOB PRIMARY KEY, day INTEGER NOT NULL);"
+                         "CREATE INDEX IF NOT EXISTS new_learner_day ON new_learner(day);";
     if (!Exec(schema)) {
         error = sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
@@ -82,21 +89,75 @@ bool CProgressStore::Open(const std::filesystem::path& file, std::string& error)
     return true;
 }
 
-int CProgressStore::LessonIndex(const std::string& semester, const std::string& volume,
-                                const std::string& date, const std::string& id,
-                                const std::string& module) {
+int CProgressStore::SynchronousLevel() {
     std::lock_guard lock(m_mutex);
-    if (!m_db) return 0;
-    {
-        Stmt ins(m_db,
-                 "INSERT OR IGNORE INTO lesson(semester, volume, date, id, module) VALUES(?,?,?,?,?)");
-        ins.Bind(1, semester).Bind(2, volume).Bind(3, date).Bind(4, id).Bind(5, module);
-        if (ins.Step() != SQLITE_DONE) return 0;
-    }
+    if (!m_db) return -1;
+    Stmt st(m_db, "PRAGMA synchronous");
+    return st.Step() == SQLITE_ROW ? st.Int(0) : -1;
+}
+
+int CProgressStore::FindLessonIndex(const std::string& semester, const std::string& volume,
+                                    const std::string& date, const std::string& id,
+                                    const std::string& module) {
     Stmt sel(m_db,
              "SELECT pidx FROM lesson WHERE semester=? AND volume=? AND date=? AND id=? AND module=?");
     sel.Bind(1, semester).Bind(2, volume).Bind(3, date).Bind(4, id).Bind(5, module);
     return sel.Step() == SQLITE_ROW ? sel.Int(0) : 0;
+}
+
+int CProgressStore::LessonIndex(const std::string& semester, const std::string& volume,
+                                const std::string& date, const std::string& id, const std::string& module,
+                                LessonError* error) {
+    std::lock_guard lock(m_mutex);
+    auto fail = [&](LessonError e) {
+        if (error) *error = e;
+        return 0;
+    };
+    if (error) *error = LessonError::None;
+    if (!m_db) return fail(LessonError::StoreFailed);
+    // A known lesson is only read.
+    if (int p = FindLessonIndex(semester, volume, date, id, module); p > 0) return p;
+
+    if (!Exec("BEGIN IMMEDIATE")) return fail(LessonError::StoreFailed);
+    auto rollback = [&](LessonError e) {
+        Exec("ROLLBACK");
+        return fail(e);
+    };
+    bool known = false;
+    {
+        Stmt any(m_db, "SELECT 1 FROM lesson WHERE id=? LIMIT 1");
+        any.Bind(1, id);
+        int rc = any.Step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rollback(LessonError::StoreFailed);
+        known = rc == SQLITE_ROW;
+    }
+    if (!known) {
+        const int today = static_cast<int>(std::time(nullptr) / 86400);
+        if (m_nNewLearnersPerDay > 0) {
+            Stmt count(m_db, "SELECT COUNT(*) FROM new_learner WHERE day=?");
+            count.Bind(1, today);
+            if (count.Step() != SQLITE_ROW) return rollback(LessonError::StoreFailed);
+            if (count.Int(0) >= m_nNewLearnersPerDay) return rollback(LessonError::TooManyNewLearners);
+        }
+        Stmt add(m_db, "INSERT OR REPLACE INTO new_learner(id, day) VALUES(?,?)");
+        add.Bind(1, id).Bind(2, today);
+        if (add.Step() != SQLITE_DONE) return rollback(LessonError::StoreFailed);
+    }
+    // A random pIdx straight from the system's random source; another draw when it is taken.
+    std::random_device rng;
+    std::uniform_int_distribution<int> draw(1, 0x7FFFFFFF);
+    int pIdx = 0;
+    for (int attempt = 0; attempt < 16 && pIdx == 0; ++attempt) {
+        int candidate = draw(rng);
+        Stmt ins(
+            m_db,
+            "INSERT OR IGNORE INTO lesson(pidx, semester, volume, date, id, module) VALUES(?,?,?,?,?,?)");
+        ins.Bind(1, candidate).Bind(2, semester).Bind(3, volume).Bind(4, date).Bind(5, id).Bind(6, module);
+        if (ins.Step() != SQLITE_DONE) return rollback(LessonError::StoreFailed);
+        if (sqlite3_changes(m_db) == 1) pIdx = candidate;
+    }
+    if (pIdx == 0 || !Exec("COMMIT")) return rollback(LessonError::StoreFailed);
+    return pIdx;
 }
 
 std::optional<LearnerLesson> CProgressStore::FindLesson(int pIdx) {

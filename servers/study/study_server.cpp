@@ -2,10 +2,18 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "course.h"
 #include "html.h"
@@ -28,15 +36,21 @@ std::string Param(const httplib::Request& req, const char* key) {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 
-// An integer parameter: decimal digits with an optional sign, nothing else.
+// An integer parameter: decimal digits with an optional sign, nothing else, within int
+// (pIdx values reach 2^31-1).
 std::optional<int> IntParam(const httplib::Request& req, const char* key) {
     std::string v = TrimWs(Param(req, key));
-    if (v.empty() || v.size() > 9) return std::nullopt;
+    if (v.empty() || v.size() > 11) return std::nullopt;
     size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
-    if (i == v.size()) return std::nullopt;
-    for (size_t k = i; k < v.size(); ++k)
+    if (i == v.size() || v.size() - i > 10) return std::nullopt;
+    long long n = 0;
+    for (size_t k = i; k < v.size(); ++k) {
         if (v[k] < '0' || v[k] > '9') return std::nullopt;
-    return AtoiLeading(v);
+        n = n * 10 + (v[k] - '0');
+    }
+    if (v[0] == '-') n = -n;
+    if (n > INT_MAX || n < INT_MIN) return std::nullopt;
+    return static_cast<int>(n);
 }
 
 std::string Upper(std::string s) { return ToUpperCp949(TrimWs(s)); }
@@ -64,31 +78,75 @@ int ModuleSlot(const std::string& code) {
     return -1;
 }
 
-// Writes data to path through a temporary file and a rename, so a failed write leaves the
-// previous file untouched.
-bool WriteFileAtomically(const fs::path& path, const std::string& data) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return false;
+// fsync of a folder, so that a rename or a new entry in it survives a power cut.
+bool SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A temporary name beside path that no other write uses ("NAME.part-" and random hex).
+fs::path TemporaryName(const fs::path& path) {
+    std::random_device rd;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".part-%08x%08x", rd(), rd());
     fs::path tmp = path;
-    tmp += ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
+    tmp += suffix;
+    return tmp;
+}
+
+// Writes data to path durably: into a temporary file of its own, forced to disk, renamed
+// over path, and the folder forced to disk; only then is the file stored. A failed write
+// leaves the previous file untouched. Folders it creates are made durable too.
+bool WriteFileDurably(const fs::path& path, const std::string& data) {
+    std::error_code ec;
+    // Missing folders are created from the top down, each entry synced in its parent.
+    std::vector<fs::path> missing;
+    for (fs::path f = path.parent_path(); !f.empty() && f != f.parent_path() && !fs::exists(f, ec);
+         f = f.parent_path())
+        missing.push_back(f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        fs::create_directory(*it, ec);
+        if (ec || !SyncFolder(it->parent_path())) return false;
     }
-    fs::rename(tmp, path, ec);
-    if (ec) {
+    fs::path tmp = TemporaryName(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t off = 0; ok && off < data.size();) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            off += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        fs::rename(tmp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
         fs::remove(tmp, ec);
         return false;
     }
-    return true;
+    return SyncFolder(path.parent_path());
+}
+
+// Removes what writes cut off by a crash left behind: temporary ".part" files.
+void RemoveStaleParts(const fs::path& uploads) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(uploads, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().filename().string().find(".part") != std::string::npos)
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale)
+        fs::remove(p, ec);
 }
 
 // True when path lies inside folder (both made absolute and normal).
@@ -106,6 +164,53 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
     return pi != p.end();
 }
 
+// The routes of the study server answer requests that the accepting front has already
+// read whole; they run on the front's workers and never touch a socket.
+class CRouter : public httplib::Server {
+  public:
+    std::string Handle(const std::string& request, const std::string& ip, int port) {
+        MemoryStream stream(request, ip, port);
+        bool closed = true;
+        process_request(stream, true, closed, nullptr);
+        return std::move(stream.out);
+    }
+
+  private:
+    class MemoryStream : public httplib::Stream {
+      public:
+        MemoryStream(const std::string& in, const std::string& ip, int port)
+            : m_in(in), m_ip(ip), m_port(port) {}
+        bool is_readable() const override { return true; }
+        bool is_writable() const override { return true; }
+        ssize_t read(char* ptr, size_t size) override {
+            size_t n = std::min(size, m_in.size() - m_pos);
+            std::memcpy(ptr, m_in.data() + m_pos, n);
+            m_pos += n;
+            return static_cast<ssize_t>(n);
+        }
+        ssize_t write(const char* ptr, size_t size) override {
+            out.append(ptr, size);
+            return static_cast<ssize_t>(size);
+        }
+        void get_remote_ip_and_port(std::string& ip, int& port) const override {
+            ip = m_ip;
+            port = m_port;
+        }
+        void get_local_ip_and_port(std::string& ip, int& port) const override {
+            ip.clear();
+            port = 0;
+        }
+        socket_t socket() const override { return INVALID_SOCKET; }
+        std::string out;
+
+      private:
+        const std::string& m_in;
+        size_t m_pos = 0;
+        std::string m_ip;
+        int m_port;
+    };
+};
+
 std::string NowText() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -121,10 +226,22 @@ struct CStudyServer::Impl {
     StudyServerOptions opt;
     CCourse course;
     CProgressStore store;
-    httplib::Server http;
+    CRouter http;
+    std::unique_ptr<CHttpFront> front;
     fs::path uploads;
 
-    explicit Impl(StudyServerOptions o) : opt(std::move(o)), course(opt.course) {}
+    explicit Impl(StudyServerOptions o) : opt(std::move(o)), course(opt.course) {
+        HttpFrontOptions f = opt.front;
+        f.maxBodyBytes = opt.maxRequestBytes;
+        CHttpFront::Logger log;
+        if (opt.log) log = [this](const std::string& line) { opt.log(NowText() + " " + line); };
+        front = std::make_unique<CHttpFront>(
+            f,
+            [this](const std::string& request, const std::string& ip, int port) {
+                return http.Handle(request, ip, port);
+            },
+            log);
+    }
 
     // The day named by the request's semester, volumn (or volume) and date.
     std::optional<CourseDay> DayOf(const httplib::Request& req) {
@@ -134,9 +251,10 @@ struct CStudyServer::Impl {
     }
 
     // The learner's lesson named by pIdx, checked against the request's day, module and
-    // (when the request carries one) id.
+    // (when the request carries one, or needId) id.
     std::optional<LearnerLesson> LessonOf(const httplib::Request& req, const CourseDay& day,
-                                          const std::string& module) {
+                                          const std::string& module, bool needId = false) {
+        if (needId && !req.has_param("id")) return std::nullopt;
         auto p = IntParam(req, "pIdx");
         if (!p || *p <= 0) return std::nullopt;
         auto l = store.FindLesson(*p);
@@ -145,6 +263,13 @@ struct CStudyServer::Impl {
             return std::nullopt;
         if (req.has_param("id") && TrimWs(Param(req, "id")) != l->id) return std::nullopt;
         return l;
+    }
+
+    // A lesson that could not be found or created.
+    static void RefuseLesson(httplib::Response& res, CProgressStore::LessonError error) {
+        if (error == CProgressStore::LessonError::TooManyNewLearners)
+            return Text(res, "FALSE: no more new learners are accepted today", 429);
+        Text(res, "FALSE: progress store failed", 500);
     }
 
     void ServeFile(httplib::Response& res, const fs::path& path) {
@@ -176,8 +301,9 @@ struct CStudyServer::Impl {
         std::string id = TrimWs(Param(req, "id"));
         if (!day) return Text(res, "no such study day", 404);
         if (!IsLessonModule(lect) || id.empty() || id.size() > 64) return Text(res, "bad request", 400);
-        int pIdx = store.LessonIndex(day->semester, day->volume, day->date, id, lect);
-        if (pIdx <= 0) return Text(res, "progress store failed", 500);
+        CProgressStore::LessonError error{};
+        int pIdx = store.LessonIndex(day->semester, day->volume, day->date, id, lect, &error);
+        if (pIdx <= 0) return RefuseLesson(res, error);
         int slot = ModuleSlot(lect);
         std::string out = "tIdx=" + std::to_string(day->tIdx[slot]) + ";sIdx=" + std::to_string(day->sIdx) +
                           ";pIdx=" + std::to_string(pIdx);
@@ -221,7 +347,7 @@ struct CStudyServer::Impl {
     void LnsDownload(const httplib::Request& req, httplib::Response& res) {
         auto day = DayOf(req);
         if (!day) return Text(res, "no such study day", 404);
-        auto lesson = LessonOf(req, *day, "LS");
+        auto lesson = LessonOf(req, *day, "LS", true);
         auto topic = IntParam(req, "topic");
         if (!lesson || !topic || *topic < 1 || *topic > 5) return Text(res, "bad request", 400);
         ServeFile(res, UploadPath(opt.data, day->semester, day->volume, day->date, lesson->id, "LS",
@@ -243,7 +369,7 @@ struct CStudyServer::Impl {
         std::string lect = Upper(Param(req, "lect"));
         if (!day) return Text(res, "no such study day", 404);
         if (!IsLessonModule(lect)) return Text(res, "bad request", 400);
-        auto lesson = LessonOf(req, *day, lect);
+        auto lesson = LessonOf(req, *day, lect, true);
         auto rec = IntParam(req, "rec");
         int maxRec = lect == "LS" ? 5 : 1;
         if (!lesson || !rec || *rec < 1 || *rec > maxRec) return Text(res, "bad request", 400);
@@ -315,9 +441,10 @@ struct CStudyServer::Impl {
         fs::path path = UploadPath(opt.data, name->semester, name->volume, name->date, name->id,
                                    name->module, name->kind, name->number);
         if (!IsInside(path, uploads)) return Refuse(res, 400);
-        int p = store.LessonIndex(name->semester, name->volume, name->date, name->id, name->module);
-        if (p <= 0) return Refuse(res, 500);
-        if (!WriteFileAtomically(path, part.content)) return Refuse(res, 500);
+        CProgressStore::LessonError error{};
+        int p = store.LessonIndex(name->semester, name->volume, name->date, name->id, name->module, &error);
+        if (p <= 0) return RefuseLesson(res, error);
+        if (!WriteFileDurably(path, part.content)) return Refuse(res, 500);
         bool ok = true;
         if (name->kind == UploadKind::Recording) {
             if (name->module == "VS") ok = store.SetInt(p, "recording", 1);
@@ -425,8 +552,6 @@ struct CStudyServer::Impl {
             r.set_content("FALSE", kTextType);
         });
         http.set_payload_max_length(opt.maxRequestBytes);
-        http.set_read_timeout(30, 0);
-        http.set_write_timeout(30, 0);
         if (opt.log) {
             http.set_logger([this](Req q, const httplib::Response& r) {
                 opt.log(NowText() + " " + q.remote_addr + " " + q.method + " " + q.path + " " +
@@ -450,6 +575,8 @@ bool CStudyServer::Init(std::string& error) {
         return false;
     }
     m->uploads = fs::weakly_canonical(m->opt.data / "uploads", ec);
+    RemoveStaleParts(m->uploads);
+    m->store.SetNewLearnersPerDay(m->opt.newLearnersPerDay);
     if (!fs::is_directory(m->opt.course, ec)) {
         error = "the course folder " + m->opt.course.string() + " does not exist";
         return false;
@@ -457,14 +584,22 @@ bool CStudyServer::Init(std::string& error) {
     return m->store.Open(m->opt.data / "progress.sqlite", error);
 }
 
-bool CStudyServer::Bind(const std::string& address, int port) { return m->http.bind_to_port(address, port); }
-
-int CStudyServer::BindToAnyPort(const std::string& address) { return m->http.bind_to_any_port(address); }
-
-bool CStudyServer::Run() { return m->http.listen_after_bind(); }
-
-void CStudyServer::Stop() {
-    if (m) m->http.stop();
+bool CStudyServer::Bind(const std::string& address, int port) {
+    return port > 0 && m->front->Bind(address, port) == port;
 }
 
-bool CStudyServer::IsRunning() const { return m->http.is_running(); }
+int CStudyServer::BindToAnyPort(const std::string& address) {
+    return m->front->Bind(address, 0);
+}
+
+bool CStudyServer::Run() {
+    return m->front->Run();
+}
+
+void CStudyServer::Stop() {
+    if (m) m->front->Stop();
+}
+
+bool CStudyServer::IsRunning() const {
+    return m->front->IsRunning();
+}

@@ -8,10 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "http_front.h"
+
 struct StudyServerOptions {
     std::filesystem::path course;                 // the course folder
     std::filesystem::path data;                   // progress database and uploads
     size_t maxRequestBytes = 16 * 1024 * 1024;    // larger request bodies are refused (413)
+    // Time, size and rate bounds of every request, workers and backlog (maxBodyBytes is
+    // taken from maxRequestBytes).
+    HttpFrontOptions front;
+    int newLearnersPerDay = 2000; // ids never seen before, per day (UTC); 0: no bound
     // One line per request; empty = no logging.
     std::function<void(const std::string&)> log;
 };

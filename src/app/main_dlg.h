@@ -1,23 +1,24 @@
 // CMainDlg: the program's one top-level window. A frameless 1024 x 768 skin with the
 // module and page buttons on the left and the current page of the current module in the
 // work area; it owns the session record, the lesson records and result holders, the
-// players and recorder, the five module sheets and the dictionary dialog.
+// players and recorder, the transfer runner, the sheets of the registered modules and
+// the dictionary dialog, and offers them to the sheets as their services.
 #pragma once
 #include "ui/dialog.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 
 #include <QRect>
 
 #include <array>
-#include <functional>
-#include <memory>
 #include <string>
 
 class CKsImgButton;
+class CConfig;
 class CDictDlg;
+class CZeSheet;
 class CTTSLib;
 
-class CMainDlg : public CZeDialog, public CZeMainWindow {
+class CMainDlg : public CZeDialog, public CZeServices {
     Q_OBJECT
 public:
     // Control ids of the buttons.
@@ -40,8 +41,9 @@ public:
     static constexpr int kHeight = 768;
     static constexpr int kPageButtons = 4;
 
-    // tts: the application's text-to-speech object (outlives the window).
-    explicit CMainDlg(CTTSLib& tts, QWidget* parent = nullptr);
+    // tts and config: the application's text-to-speech object and settings (both outlive
+    // the window).
+    CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // The window's initialisation: size, shape, bitmaps, buttons, dictionary, the pages
@@ -53,32 +55,24 @@ public:
     void OpenModule(int module, int startPage);
     // The page switch inside the shown module; forced skips the page's QueryStop.
     void ShowPage(int page, int forced) override;
-    // Fetches and loads module's files (once per run); nonzero when its data are ready.
+    // Fetches and loads module's files through the module's load step (once per run);
+    // nonzero when its data are ready.
     int LoadModuleFiles(int module);
     void SetTitle(const std::string& textCp949);
 
-    // CZeMainWindow
+    // CZeServices
     void PumpWait(int ms) override;
     void PlayAnswerSound(int right) override;
     void ShowDictionary(const std::string& word) override;
     int GetLineLevel() override;
     void SetLineLevel(int value) override;
     CTTSLib& GetTts() override { return m_tts; }
+    CConfig& Config() override { return m_config; }
 
     // The title of (module, page); empty for any combination without one.
     static std::string TitleOf(int module, int page);
     // The page-button bitmaps of module (four entries, 0 = none).
     static std::array<int, kPageButtons> PageBitmapsOf(int module);
-    // The working-folder file of a lesson ("VS.zel" ...) or of the WS result ("WS1.zel").
-    static std::string LessonFileName(int module);
-    static std::string WsResultFileName();
-
-    // Runs work (a blocking transfer) on a helper thread while this window keeps painting
-    // with its input disabled and shows what is being fetched. Returns when work is done.
-    void RunTransfer(const std::string& whatCp949, const std::function<void()>& work);
-    // Nonzero while RunTransfer is waiting.
-    int IsTransferring() const { return m_bTransferring; }
-    std::string TransferText() const { return m_strTransfer; }
 
     CZeSheet* GetSheet(int module) const;
     CZeSheet* CurrentSheet() const { return m_pCurSheet; }
@@ -93,6 +87,8 @@ public:
     CZeSheet* m_pCurSheet = nullptr;
     CKsBitmap m_bmpBack;
     QRect m_rcPages{QPoint(151, 27), QPoint(1014, 758)};
+    // Where the caption note of a long transfer is drawn.
+    QRect m_rcNote{QPoint(410, 3), QPoint(959, 22)};
 
     void DrawPage(QPainter& dc) override;
     void OnCommand(int id) override;
@@ -108,9 +104,7 @@ private:
     void HighlightPageButton(int page);
 
     CTTSLib& m_tts;
+    CConfig& m_config;
     CDictDlg* m_pDictDlg = nullptr;
     std::array<CKsImgButton*, 13> m_buttons{};
-    int m_bTransferring = 0;
-    std::string m_strTransfer;
-    unsigned long long m_nTransferStart = 0;
 };

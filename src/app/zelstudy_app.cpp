@@ -1,8 +1,8 @@
 #include "app/zelstudy_app.h"
 
 #include "app/main_dlg.h"
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/mp3_encoder.h"
 #include "net/study_api.h"
 #include "text/cp949.h"
@@ -13,8 +13,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-CZelStudyApp* g_app = nullptr;
+CConfig& AppConfig() {
+    static CConfig config;
+    return config;
 }
 
 std::string WorkFolderFailedMessage(const std::string& folder) {
@@ -33,15 +34,9 @@ const std::string& AlreadyRunningMessage() {
 
 CZelStudyApp::CZelStudyApp(std::vector<std::string> args) : m_config(AppConfig()), m_args(std::move(args)) {}
 
-CZelStudyApp::~CZelStudyApp() {
-    UnlockWorkFolder();
-    if (g_app == this) g_app = nullptr;
-}
-
-CZelStudyApp* CZelStudyApp::Get() { return g_app; }
+CZelStudyApp::~CZelStudyApp() { UnlockWorkFolder(); }
 
 int CZelStudyApp::Run() {
-    g_app = this;
     bool ran = false;
     try {
         ran = InitInstance();
@@ -49,7 +44,6 @@ int CZelStudyApp::Run() {
         ran = false;
     }
     ExitInstance();
-    g_app = nullptr;
     return ran ? 0 : 1;
 }
 
@@ -114,8 +108,12 @@ bool CZelStudyApp::InitInstance() {
     m_bStarted = true;
     CleanTempFolder(m_config.m_bNetwork, m_config.m_bAutoDelete);
 
-    CMainDlg dlg(m_tts);
-    if (!LoadStudyInfo(m_args, dlg.m_studyInfo, m_config)) return false;
+    CMainDlg dlg(m_tts, m_config);
+    const CNetResult session = LoadStudyInfo(m_args, dlg.m_studyInfo, m_config);
+    if (!session) {
+        if (session.m_failure) MessageBox(StudyMessage(*session.m_failure), MB_OK);
+        return false;
+    }
     if (!dlg.InitDialog()) return false;
     RunMainWindow(dlg);
     return true;

@@ -37,9 +37,6 @@ public:
     std::string m_strProgramDir;
     std::string m_strTempDir;
 
-    // The application object of the run (nullptr outside Run).
-    static CZelStudyApp* Get();
-
 protected:
     // Whether the MP3 encoder can be set up as the recorder will use it.
     virtual bool CheckEncoder();
@@ -53,6 +50,9 @@ private:
     int m_nLockFd = -1;
     bool m_bStarted = false;  // past the working folder: ExitInstance cleans it
 };
+
+// The one settings object of the process; the main window hands it to the sheets.
+CConfig& AppConfig();
 
 // Messages of the start-up (CP949).
 std::string WorkFolderFailedMessage(const std::string& folder);

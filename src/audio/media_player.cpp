@@ -1,6 +1,6 @@
 #include "audio/media_player.h"
 
-#include "app/settings/work_folder.h"
+#include "settings/work_folder.h"
 #include "audio/audio_decoder.h"
 #include "audio/audio_output.h"
 #include "audio/rec_buffer.h"

@@ -1,6 +1,6 @@
 #include "audio/mp3_recorder.h"
 
-#include "app/settings/work_folder.h"
+#include "settings/work_folder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "audio/tts_lib.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "audio/tts_client.h"
 #include "text/strutil.h"
 

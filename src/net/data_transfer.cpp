@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/settings/work_folder.h"
+#include "settings/work_folder.h"
 #include "data/data_file.h"
 #include "net/http_client.h"
 
@@ -19,9 +19,7 @@ bool DownloadDataFile(const std::string& url, CZeDataFile& dataFile) {
     return ok;
 }
 
-bool UploadDataFile(const std::string& url, const std::string& fileName, const CZeDataFile& dataFile) {
-    CKsHttpFileUp up;
-    std::string reply;
+CHttpResult UploadDataFile(const std::string& url, const std::string& fileName, const CZeDataFile& dataFile) {
     const int size = dataFile.GetSize();
-    return up.Upload(dataFile.GetData(), size > 0 ? static_cast<size_t>(size) : 0, url, "upload", fileName, reply) != 0;
+    return HttpUploadFile(url, "upload", fileName, dataFile.GetData(), size > 0 ? static_cast<size_t>(size) : 0);
 }

@@ -1,6 +1,8 @@
 // The shared functions that move one data block to and from the study server, and the
 // tag extraction used on server pages and lesson texts.
 #pragma once
+#include "net/http_client.h"
+
 #include <string>
 
 class CZeDataFile;
@@ -14,6 +16,6 @@ bool ExtractTag(const std::string& text, const std::string& tag, std::string& ou
 // is deleted either way. True when the load succeeded.
 bool DownloadDataFile(const std::string& url, CZeDataFile& dataFile);
 
-// Posts the block to url as the form field "upload" under fileName; the server's reply
-// is discarded. True when the whole body was sent and the server answered 2xx.
-bool UploadDataFile(const std::string& url, const std::string& fileName, const CZeDataFile& dataFile);
+// Posts the block to url as the form field "upload" under fileName. Succeeds when the
+// whole body was sent and the server answered 2xx; the reply is in m_strBody.
+CHttpResult UploadDataFile(const std::string& url, const std::string& fileName, const CZeDataFile& dataFile);

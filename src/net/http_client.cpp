@@ -360,8 +360,10 @@ int CKsHttpDown::Request(const std::string& path) {
         curl_easy_setopt(x->easy, CURLOPT_WRITEFUNCTION, DownWrite);
         curl_easy_setopt(x->easy, CURLOPT_WRITEDATA, x.get());
         x->down = this;
+        m_nStatus = 0;
         if (!x->Start()) return 0;
         x->Drive(true);
+        m_nStatus = x->Status();
         if (!x->headersDone || x->badHead) return 0;
         if (x->done && x->result != CURLE_OK) return 0;
         m_nLength = x->contentLength;
@@ -512,6 +514,7 @@ std::string CKsHttpFileUp::PartHead(const std::string& field, const std::string&
 
 int CKsHttpFileUp::Upload(const void* data, size_t size, const std::string& url, const std::string& field,
                           const std::string& fileName, std::string& response) {
+    m_nStatus = 0;
     m_strError.clear();
     try {
         std::string_view rest(url);
@@ -567,6 +570,7 @@ int CKsHttpFileUp::Upload(const void* data, size_t size, const std::string& url,
             return 0;
         }
         x.Drive(false);
+        m_nStatus = x.Status();
         bool sent = x.pos == total && !x.refused;
         bool finished = x.result == CURLE_OK || (x.result == CURLE_WRITE_ERROR && x.answerCut);
         if (sent && finished) response = x.answer;
@@ -646,6 +650,33 @@ int HttpGetToFile(const std::string& url, const std::filesystem::path& path) {
 
 int DownloadToFile(const std::string& url, const std::filesystem::path& path) {
     return HttpGetToFile(CompleteHttpUrl(url), path);
+}
+
+CHttpResult HttpGetText(const std::string& url) {
+    CHttpResult r;
+    CKsHttpDown down;
+    const bool open = down.Open(CompleteHttpUrl(url)) != 0;
+    r.m_nStatus = down.m_nStatus;
+    r.m_bAnswered = down.m_nStatus != 0;
+    if (!open) return r;
+    const int64_t len = down.m_nLength;
+    auto buf = len < 1 ? down.ReadAll(5242890, 5242880, false, 1024) : down.ReadAll(len + 10, len, false, 1024);
+    if (!buf) return r;
+    buf->pop_back();  // the terminating zero
+    auto zero = std::find(buf->begin(), buf->end(), '\0');
+    r.m_strBody.assign(buf->begin(), zero);
+    r.m_bOk = true;
+    return r;
+}
+
+CHttpResult HttpUploadFile(const std::string& url, const std::string& field, const std::string& fileName,
+                           const void* data, size_t size) {
+    CHttpResult r;
+    CKsHttpFileUp up;
+    r.m_bOk = up.Upload(data, size, url, field, fileName, r.m_strBody) != 0;
+    r.m_nStatus = up.m_nStatus;
+    r.m_bAnswered = up.m_nStatus != 0;
+    return r;
 }
 
 int DownloadToString(const std::string& url, std::string& text) {

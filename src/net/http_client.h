@@ -68,6 +68,7 @@ public:
     int m_nPort = 80;
     std::string m_szObject;
     int64_t m_nLength = 0;   // announced length after Open, bytes received after ReadAll
+    long m_nStatus = 0;      // the answer's HTTP status after Open (0: no answer at all)
 
     // Largest body this client accepts (a larger Content-Length fails the GET).
     static constexpr int64_t kMaxBody = int64_t(1) << 30;
@@ -103,8 +104,27 @@ public:
 
     int m_nReserved1 = 0, m_nReserved2 = 0, m_nReserved3 = 0;
     std::string m_strError;
+    long m_nStatus = 0;  // the answer's HTTP status after Upload (0: no answer at all)
     int m_nChunk = 4096;
 };
+
+// What one request came to: whether it did what it was for, whether the server answered
+// at all (an HTTP status came back), that status, and the answer's text.
+struct CHttpResult {
+    bool m_bOk = false;
+    bool m_bAnswered = false;
+    long m_nStatus = 0;
+    std::string m_strBody;
+    explicit operator bool() const { return m_bOk; }
+};
+
+// GET url ("http://" put in front when it lacks it) as text, cut at the first zero byte;
+// m_bOk when a 2xx answer came whole.
+CHttpResult HttpGetText(const std::string& url);
+// The multipart POST of one file part (data, size) as field under fileName; m_bOk when the
+// whole body was sent and the server answered 2xx. m_strBody holds the server's reply.
+CHttpResult HttpUploadFile(const std::string& url, const std::string& field, const std::string& fileName,
+                           const void* data, size_t size);
 
 // 1 when the body was received and written to path, else 0 (no file is left behind).
 int HttpGetToFile(const std::string& url, const std::filesystem::path& path);

@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
 #include "net/http_client.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
-#include "text/message_box.h"
 #include "text/strutil.h"
 
 extern char** environ;
@@ -53,9 +52,9 @@ std::string UrlEncode(std::string_view s) {
     return out;
 }
 
-std::string StudyServerBase() { return AppConfig().m_strStudyServer + kProcPath; }
+std::string StudyServerBase(const std::string& server) { return server + kProcPath; }
 
-std::string WebHostBase() { return "http://" + AppConfig().m_strWebHost; }
+std::string WebHostBase(const std::string& webHost) { return "http://" + webHost; }
 
 std::string BuildStudyQuery(const CStudyInfo& info, int module, bool withId) {
     std::string q = "semester=" + UrlEncode(info.m_strSemester) + "&volumn=" + UrlEncode(info.m_strVolume) +
@@ -68,90 +67,90 @@ std::string BuildStudyQuery(const CStudyInfo& info, int module, bool withId) {
 
 bool IsTrueAnswer(const std::string& answer) { return ToUpperCp949(answer) == "TRUE"; }
 
-bool MayReport(const CStudyInfo& info) { return AppConfig().m_bNetwork && info.m_nEditable != 0; }
+bool MayReport(bool network, const CStudyInfo& info) { return network && info.m_nEditable != 0; }
 
-std::string DayStudyInfoUrl(const CStudyInfo& info) {
-    return StudyServerBase() + "/daystudy_info.asp?" + BuildStudyQuery(info, 0, false);
+std::string DayStudyInfoUrl(const std::string& server, const CStudyInfo& info) {
+    return StudyServerBase(server) + "/daystudy_info.asp?" + BuildStudyQuery(info, 0, false);
 }
 
-std::string StudyDownloadUrl(const CStudyInfo& info, int module) {
-    return StudyServerBase() + "/study_download.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) +
+std::string StudyDownloadUrl(const std::string& server, const CStudyInfo& info, int module) {
+    return StudyServerBase(server) + "/study_download.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) +
            "&id=" + UrlEncode(info.m_strId);
 }
 
-std::string LectFileUrl(const CStudyInfo& info, int module, const std::string& indexQuery) {
-    return StudyServerBase() + "/lect_file.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) + "&" +
+std::string LectFileUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return StudyServerBase(server) + "/lect_file.asp?" + BuildStudyQuery(info, 0, false) + "&lect=" + Code(module) + "&" +
            indexQuery;
 }
 
-std::string LnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int topic) {
-    return StudyServerBase() + "/lns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic) {
+    return StudyServerBase(server) + "/lns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
            "&lect=LS&id=" + UrlEncode(info.m_strId) + "&topic=" + Num(topic);
 }
 
-std::string WnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int resultNo) {
-    return StudyServerBase() + "/wns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo) {
+    return StudyServerBase(server) + "/wns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
            "&lect=WS&file=" + Num(resultNo);
 }
 
-std::string RecDownloadUrl(const CStudyInfo& info, int module, const std::string& indexQuery, int rec) {
-    return StudyServerBase() + "/rec_download.asp?" + BuildStudyQuery(info, module, true) + "&rec=" + Num(rec) + "&" +
+std::string RecDownloadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery, int rec) {
+    return StudyServerBase(server) + "/rec_download.asp?" + BuildStudyQuery(info, module, true) + "&rec=" + Num(rec) + "&" +
            indexQuery;
 }
 
-std::string RecUploadUrl() { return StudyServerBase() + "/rec_upload.asp"; }
-std::string LnsUploadUrl() { return StudyServerBase() + "/lns_upload.asp"; }
-std::string WnsUploadUrl() { return StudyServerBase() + "/wns_upload.asp"; }
+std::string RecUploadUrl(const std::string& server) { return StudyServerBase(server) + "/rec_upload.asp"; }
+std::string LnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/lns_upload.asp"; }
+std::string WnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/wns_upload.asp"; }
 
-std::string VsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int test, int result,
+std::string VsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int test, int result,
                             const std::string& answer) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_VS, indexQuery) +
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_VS, indexQuery) +
            "&test=" + Num(test) + "&result=" + Num(result) + "&answer=" + UrlEncode(answer) + "&upload=test";
 }
 
-std::string LsFilloutResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
+std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
            "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=fillout";
 }
 
-std::string LsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
+std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
            "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=test";
 }
 
-std::string SsStudyDoneUrl(const CStudyInfo& info, const std::string& indexQuery) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=st";
+std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=st";
 }
 
-std::string SsTestDoneUrl(const CStudyInfo& info, const std::string& indexQuery) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=test";
+std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=test";
 }
 
-std::string WsCheckupResultUrl(const CStudyInfo& info, const std::string& indexQuery, int result) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
+std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
            "&upload=checkup&result=" + Num(result);
 }
 
-std::string WsFeedbackUrl(const CStudyInfo& info, const std::string& indexQuery, int result) {
-    return StudyServerBase() + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
+std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
            "&result=" + Num(result) + "&upload=feedback";
 }
 
-std::string StudyCompleteUrl(const CStudyInfo& info, int module, const std::string& indexQuery) {
-    return StudyServerBase() + "/study_complete.asp?" + ModuleQueries(info, module, indexQuery);
+std::string StudyCompleteUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return StudyServerBase(server) + "/study_complete.asp?" + ModuleQueries(info, module, indexQuery);
 }
 
-std::string GCheckPopupUrl(const std::string& name) {
-    return StudyServerBase() + "/gcheck_popup.asp?name=" + UrlEncode(name);
+std::string GCheckPopupUrl(const std::string& server, const std::string& name) {
+    return StudyServerBase(server) + "/gcheck_popup.asp?name=" + UrlEncode(name);
 }
 
-std::string RcPageUrl(const CStudyInfo& info) {
-    return WebHostBase() + "/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=" + UrlEncode(info.m_strSemester) +
+std::string RcPageUrl(const std::string& webHost, const CStudyInfo& info) {
+    return WebHostBase(webHost) + "/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=" + UrlEncode(info.m_strSemester) +
            "&id=" + UrlEncode(info.m_strId) + "&date=" + UrlEncode(info.m_strDate);
 }
 
-std::string SsLectureUrl(const CStudyInfo& info, int sIdx) {
-    return WebHostBase() + "/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=" + Num(sIdx) +
+std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx) {
+    return WebHostBase(webHost) + "/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=" + Num(sIdx) +
            "&semester=" + UrlEncode(info.m_strSemester);
 }
 
@@ -195,11 +194,11 @@ const std::string& StudyMessage(StudyMsg msg) {
     return texts[static_cast<size_t>(msg)];
 }
 
-bool SendReport(const std::string& url, StudyMsg failure) {
-    std::string answer;
-    if (DownloadToString(url, answer) && IsTrueAnswer(answer)) return true;
-    MessageBox(StudyMessage(failure), MB_OK);
-    return false;
+CNetResult SendReport(const std::string& url, StudyMsg failure) {
+    CNetResult r(HttpGetText(url));
+    r.m_bOk = r.m_bOk && IsTrueAnswer(r.m_strBody);
+    if (!r.m_bOk) r.m_failure = failure;
+    return r;
 }
 
 bool OpenInBrowser(const std::string& url) {
@@ -230,29 +229,33 @@ void ApplyHttpTimeouts(const CConfig& config) {
     HttpTimeouts().m_nStallMs = ms(config.m_nStallTimeout, 30000);
 }
 
-bool LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config) {
+CNetResult LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config) {
     ApplyHttpTimeouts(config);
-    if (!PrepareSession(args, info, config)) return false;
+    CNetResult r;
+    if (!PrepareSession(args, info, config)) return r;
     if (!config.m_bNetwork) {
         for (int m = MODULE_VS; m <= MODULE_LC; ++m) *info.ModuleFlag(m) = 1;
-        return true;
+        r.m_bOk = true;
+        return r;
     }
     // In-house mode asks a host named like the page; the client puts "http://" in front.
-    const std::string url = config.m_bKestoHome ? std::string("daystudy_info.htm") : DayStudyInfoUrl(info);
-    std::string answer;
-    if (!DownloadToString(url, answer)) {
-        MessageBox(StudyMessage(StudyMsg::DayInfoFailed), MB_OK);
-        return false;
+    const std::string url =
+        config.m_bKestoHome ? std::string("daystudy_info.htm") : DayStudyInfoUrl(config.m_strStudyServer, info);
+    r = HttpGetText(url);
+    if (!r.m_bOk) {
+        r.m_failure = StudyMsg::DayInfoFailed;
+        return r;
     }
     CArgParse parse;
-    parse.Parse(answer, ';');
+    parse.Parse(r.m_strBody, ';');
     int flags[6] = {};
     for (int m = MODULE_VS; m <= MODULE_LC; ++m) {
         if (!parse.GetInt(Code(m), flags[m - 1])) {
-            MessageBox(StudyMessage(StudyMsg::DayInfoBad), MB_OK);
-            return false;
+            r.m_bOk = false;
+            r.m_failure = StudyMsg::DayInfoBad;
+            return r;
         }
     }
     for (int m = MODULE_VS; m <= MODULE_LC; ++m) *info.ModuleFlag(m) = flags[m - 1];
-    return true;
+    return r;
 }

@@ -1,10 +1,15 @@
 // Every request the player makes to the study server, every server page it shows, the
 // upload file names and the messages shown when a request fails.
 //
-// Addresses are built on StudyServerBase() ("host[:port]/onlinestudy_v2_proc", no
-// scheme; the HTTP client adds "http://"). Every value that goes into a query is
-// percent-encoded as CP949 bytes, so a value can never add or change a parameter.
+// Addresses are built on StudyServerBase(server) ("host[:port]/onlinestudy_v2_proc", no
+// scheme; the HTTP client adds "http://"), where server is the StudyServer setting the
+// caller passes. Every value that goes into a query is percent-encoded as CP949 bytes, so
+// a value can never add or change a parameter. Nothing here shows a message: requests
+// return a CNetResult that names the message the caller shows when it failed.
 #pragma once
+#include "net/http_client.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +20,10 @@ class CConfig;
 // Letters, digits and "-_.~" stay; every other byte becomes %XX (upper-case hex).
 std::string UrlEncode(std::string_view cp949);
 
-// The study server's host from the settings followed by "/onlinestudy_v2_proc".
-std::string StudyServerBase();
-// "http://" and the web host of the study-site pages.
-std::string WebHostBase();
+// server (host[:port], the StudyServer setting) followed by "/onlinestudy_v2_proc".
+std::string StudyServerBase(const std::string& server);
+// "http://" and webHost (the WebHost setting) of the study-site pages.
+std::string WebHostBase(const std::string& webHost);
 
 // "semester=..&volumn=..&date=.." then "&lect=<code>" when module is 1..6, then "&id=.."
 // when withId is set.
@@ -28,36 +33,37 @@ std::string BuildStudyQuery(const CStudyInfo& info, int module, bool withId);
 bool IsTrueAnswer(const std::string& answer);
 
 // Reports and uploads go out only with Network on and a session that may store results.
-bool MayReport(const CStudyInfo& info);
+bool MayReport(bool network, const CStudyInfo& info);
 
-// ---- Addresses. indexQuery is the module's result holder's BuildIndexQuery().
-std::string DayStudyInfoUrl(const CStudyInfo& info);
-std::string StudyDownloadUrl(const CStudyInfo& info, int module);
-std::string LectFileUrl(const CStudyInfo& info, int module, const std::string& indexQuery);
-std::string LnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int topic);
-std::string WnsDownloadUrl(const CStudyInfo& info, const std::string& indexQuery, int resultNo);
+// ---- Addresses. server is the StudyServer setting (host[:port]); indexQuery is the
+// module's result holder's BuildIndexQuery().
+std::string DayStudyInfoUrl(const std::string& server, const CStudyInfo& info);
+std::string StudyDownloadUrl(const std::string& server, const CStudyInfo& info, int module);
+std::string LectFileUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery);
+std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic);
+std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo);
 // rec = the topic number for LS, 1 for VS and SS.
-std::string RecDownloadUrl(const CStudyInfo& info, int module, const std::string& indexQuery, int rec);
-std::string RecUploadUrl();
-std::string LnsUploadUrl();
-std::string WnsUploadUrl();
+std::string RecDownloadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery, int rec);
+std::string RecUploadUrl(const std::string& server);
+std::string LnsUploadUrl(const std::string& server);
+std::string WnsUploadUrl(const std::string& server);
 // VS test result: test number, score, "1"/"0" per word.
-std::string VsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int test, int result,
+std::string VsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int test, int result,
                             const std::string& answer);
 // LS fill-in result of a topic (after its answers were uploaded).
-std::string LsFilloutResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
+std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
 // LS test score of a topic.
-std::string LsTestResultUrl(const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
-std::string SsStudyDoneUrl(const CStudyInfo& info, const std::string& indexQuery);
-std::string SsTestDoneUrl(const CStudyInfo& info, const std::string& indexQuery);
-std::string WsCheckupResultUrl(const CStudyInfo& info, const std::string& indexQuery, int result);
-std::string WsFeedbackUrl(const CStudyInfo& info, const std::string& indexQuery, int result);
-std::string StudyCompleteUrl(const CStudyInfo& info, int module, const std::string& indexQuery);
+std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
+std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
+std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
+std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
+std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
+std::string StudyCompleteUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery);
 // Opened in the desktop's browser.
-std::string GCheckPopupUrl(const std::string& name);
+std::string GCheckPopupUrl(const std::string& server, const std::string& name);
 // Shown in the embedded browser (scheme included).
-std::string RcPageUrl(const CStudyInfo& info);
-std::string SsLectureUrl(const CStudyInfo& info, int sIdx);
+std::string RcPageUrl(const std::string& webHost, const CStudyInfo& info);
+std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx);
 
 // ---- Upload file names (all from the session record).
 // The recording of module 1, 3 or 4 (number 1) or of LS topic `number`.
@@ -88,20 +94,29 @@ enum class StudyMsg {
 };
 const std::string& StudyMessage(StudyMsg msg);
 
+// What a request to the study server came to: the HTTP result and, when it failed, the
+// message the caller shows (none when the failure was already shown or needs none).
+struct CNetResult : CHttpResult {
+    std::optional<StudyMsg> m_failure;
+    CNetResult() = default;
+    CNetResult(const CHttpResult& http) : CHttpResult(http) {}
+};
+
 // ---- Requests.
-// Fetches url as text and judges it with IsTrueAnswer; shows failure's message (OK
-// button) when it does not count. Nothing is retried.
-bool SendReport(const std::string& url, StudyMsg failure);
+// Fetches url as text and judges it with IsTrueAnswer; a reply that does not count
+// fails with failure as the message to show. Nothing is retried.
+CNetResult SendReport(const std::string& url, StudyMsg failure);
 
 // Opens url in the desktop's browser ("http://" put in front when it has no scheme). The
 // URL is one argument of xdg-open, never a shell command. False when it cannot start.
 bool OpenInBrowser(const std::string& url);
 
 // The start-up session: the argument (args are those after the program name), the flag
-// overrides, then, with Network on, the day-study info from the server. Shows the
-// failure's message and returns false when the session may not start. Also applies the
-// settings' connect and stall time-outs to every later transfer.
-bool LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config);
+// overrides, then, with Network on, the day-study info from config's study server.
+// Fails when the session may not start: with the message to show when the day-study info
+// failed (a bad argument has had its message from PrepareSession already). Also applies
+// the settings' connect and stall time-outs to every later transfer.
+CNetResult LoadStudyInfo(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config);
 
 // Copies the settings' time-outs (seconds) into the HTTP client.
 void ApplyHttpTimeouts(const CConfig& config);

@@ -2,6 +2,7 @@
 
 #include "text/message_box.h"
 #include "ui/command_ids.h"
+#include "ui/transfer_runner.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -10,6 +11,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimerEvent>
+
+#include <algorithm>
+#include <vector>
 
 void PostZeMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lParam) {
     if (!target) return;
@@ -25,9 +29,31 @@ void PostZeMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lPara
         Qt::QueuedConnection);
 }
 
-CZeDialog::CZeDialog(QWidget* parent) : QWidget(parent) {}
+namespace {
+// Every dialog that exists, for NotifyTimersHeld (user-interface thread only).
+std::vector<CZeDialog*>& LiveDialogs() {
+    static std::vector<CZeDialog*> dialogs;
+    return dialogs;
+}
+}  // namespace
+
+void NotifyTimersHeld(TickMs spent) {
+    const std::vector<CZeDialog*> dialogs = LiveDialogs();
+    for (CZeDialog* d : dialogs) {
+        auto& live = LiveDialogs();
+        if (std::find(live.begin(), live.end(), d) == live.end()) continue;
+        try {
+            d->OnTimersHeld(spent);
+        } catch (...) {
+        }
+    }
+}
+
+CZeDialog::CZeDialog(QWidget* parent) : QWidget(parent) { LiveDialogs().push_back(this); }
 
 CZeDialog::~CZeDialog() {
+    auto& live = LiveDialogs();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (m_pLoop) m_pLoop->exit(0);
 }
 
@@ -134,7 +160,8 @@ void CZeDialog::paintEvent(QPaintEvent*) {
 void CZeDialog::timerEvent(QTimerEvent* event) {
     unsigned id = 0;
     if (m_timers.Lookup(event->timerId(), id)) {
-        Guarded([&] { OnTimer(id); });
+        // While a transfer runs the timers do nothing; their deadlines move on after it.
+        if (!TimersHeld()) Guarded([&] { OnTimer(id); });
         return;
     }
     QWidget::timerEvent(event);

@@ -2,6 +2,7 @@
 // through DrawPage, window timers by id, command dispatch by control id, posted messages,
 // and Enter and Escape that never close anything.
 #pragma once
+#include "text/tick_count.h"
 #include "ui/win_timer.h"
 
 #include <QDialog>
@@ -62,7 +63,11 @@ public:
     bool KillTimer(unsigned id) { return m_timers.Kill(id); }
     bool IsTimerSet(unsigned id) const { return m_timers.IsSet(id); }
     int TimerPeriod(unsigned id) const { return m_timers.Period(id); }
+    // A timer fired. Not called while a transfer runs (TimersHeld()).
     virtual void OnTimer(unsigned id);
+    // The timers were held for spent milliseconds (a transfer ran): move every deadline
+    // the dialog compares with TickCount() on by spent. The default does nothing.
+    virtual void OnTimersHeld(TickMs spent) {}
 
     // Controls by id: AddControl records a child control under its id; when the control
     // has a clicked() signal its clicks become OnCommand(id), and when it has a
@@ -108,6 +113,9 @@ private:
     class QEventLoop* m_pLoop = nullptr;
     int m_nModalResult = 0;
 };
+
+// Calls OnTimersHeld(spent) on every dialog that exists.
+void NotifyTimersHeld(TickMs spent);
 
 // Runs a modal dialog. Tests replace how it runs (they set up the dialog's controls and
 // answer); without a hook it is QDialog::exec.

@@ -1,6 +1,5 @@
 #include "ui/dict_dialog.h"
 
-#include "app/settings/config.h"
 #include "text/strutil.h"
 #include "ui/qt_text.h"
 
@@ -45,10 +44,7 @@ CDictDlg::CDictDlg(QWidget* parent) : QDialog(parent), m_browser(this) {
     m_browser.setGeometry(rect());
 }
 
-std::string CDictDlg::Host() const {
-    if (!m_strHost.empty()) return m_strHost;
-    return AppConfig().m_strDictionaryHost;
-}
+std::string CDictDlg::Host() const { return m_strHost; }
 
 int CDictDlg::CreateDict(QWidget* parent) {
     if (parent) setParent(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -23,7 +23,7 @@ public:
     // Shows the window (when show is set) and opens the dictionary on the word.
     void LookUp(const std::string& wordCp949, int show);
 
-    // The dictionary host; empty means the DictionaryHost setting.
+    // The dictionary host (the DictionaryHost setting; the owner sets it).
     void SetHost(const std::string& hostCp949) { m_strHost = hostCp949; }
     std::string Host() const;
 

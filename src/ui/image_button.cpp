@@ -1,5 +1,7 @@
 #include "ui/image_button.h"
 
+#include "ui/dialog.h"
+
 #include "resources/skin_bitmaps.h"
 
 #include <QMouseEvent>
@@ -184,4 +186,19 @@ void CKsImgButton::changeEvent(QEvent* event) {
         Recompute();
     }
     QAbstractButton::changeEvent(event);
+}
+
+bool CreateImageButtons(CZeDialog& dialog, std::span<const CImageButtonDef> table,
+                        std::vector<CKsImgButton*>* created) {
+    for (const CImageButtonDef& def : table) {
+        auto* button = new CKsImgButton(&dialog, def.id);
+        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) {
+            delete button;
+            return false;
+        }
+        dialog.AddControl(button, def.id);
+        button->show();
+        if (created) created->push_back(button);
+    }
+    return true;
 }

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QSize>
 #include <array>
+#include <span>
+#include <vector>
+
+class CZeDialog;
 
 class CKsImgButton : public QAbstractButton {
     Q_OBJECT
@@ -67,3 +71,19 @@ private:
     QSize m_imageSize;
     std::array<QImage, 4> m_faces;
 };
+
+// One row of a dialog's button table: control id, bitmap of the four-state strip (stacked
+// vertically) and the top-left corner in the dialog's client area, as the screens give it.
+struct CImageButtonDef {
+    int id;
+    int bitmap;
+    int x;
+    int y;
+};
+
+// Creates one image button per row on dialog, placed and registered under its id (its
+// clicks become the dialog's commands) and shown. created, when given, receives the
+// buttons in table order. False at the first bitmap that cannot be loaded (the buttons
+// made so far stay).
+bool CreateImageButtons(CZeDialog& dialog, std::span<const CImageButtonDef> table,
+                        std::vector<CKsImgButton*>* created = nullptr);

@@ -35,3 +35,5 @@ int CZePage::CreatePage(QWidget* parent, const QRect& rect) {
 }
 
 int CZePage::SheetHasData() const { return m_pSheet ? m_pSheet->HasData() : 0; }
+
+CZeServices* CZePage::Services() const { return m_pSheet ? m_pSheet->Services() : nullptr; }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRect>
 
+class CZeServices;
 class CZeSheet;
 
 class CZePage : public CZeDialog {
@@ -36,6 +37,8 @@ public:
 
     // HasData of the owning sheet (0 without a sheet).
     int SheetHasData() const;
+    // The window's services through the owning sheet (nullptr without a sheet or window).
+    CZeServices* Services() const;
 
     CZeSheet* m_pSheet = nullptr;
     QRect m_rcPage;

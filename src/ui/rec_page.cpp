@@ -4,7 +4,7 @@
 #include "text/message_box.h"
 #include "text/tick_count.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 
 #include <cstdio>
 #include <system_error>
@@ -23,28 +23,26 @@ const std::string& Msg(const char* utf8) {
 const char* const kOpenFailed = "녹음파일을 열지 못했습니다.";
 const char* const kStartFailed = "녹음을 시작 하지 못했습니다.";
 const char* const kLoadFailed = "녹음데이터를 불러오지 못했습니다.";
-const char* const kCompleteQuestion = "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 "
-                                      "불가능하니, 녹음된 내용을 수정을 하실려면 "
-                                      "녹음완료 버턴을 누르기 전에 해 주세요";
+const char* const kCompleteQuestion =
+    "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 내용을 수정을 하실려면 "
+    "녹음완료 버턴을 누르기 전에 해 주세요";
 
 } // namespace
 
 CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
     if (m_bRecording) {
-        if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+        if (CZeServices* main = Services()) main->m_recorder.Close();
     }
 }
 
 void CRecPage::SelectItem(int, int) {}
 void CRecPage::UpdateButtons() {}
 
-bool CRecPage::StoreJoinedRecording(const fs::path&, long long) {
-    return true;
-}
+bool CRecPage::StoreJoinedRecording(const fs::path&, long long) { return true; }
 
 fs::path CRecPage::JoinedRecordingPath() const {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");
     return rec.parent_path() / "rec.mp3";
 }
@@ -55,7 +53,7 @@ int CRecPage::CurrentHasTake() const {
 }
 
 int CRecPage::ToggleRecording() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return 0;
     CZeRecorder& recorder = main->m_recorder;
     if (m_bRecording) {
@@ -93,7 +91,7 @@ int CRecPage::ToggleRecording() {
 
 void CRecPage::AbandonRecording() {
     if (!m_bRecording) return;
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_recorder.Close();
+    if (CZeServices* main = Services()) main->m_recorder.Close();
     m_bRecording = 0;
 }
 
@@ -112,8 +110,7 @@ int CRecPage::CompleteRecording() {
     // uploaded or reported, and the takes stay as they are.
     long long recorded = 0;
     for (int i = 0; i < m_recBuffers.GetSize(); ++i)
-        if (CZeRecBuffer* buffer = m_recBuffers.GetAt(i); buffer && buffer->HasData())
-            recorded += buffer->m_nSize;
+        if (CZeRecBuffer* buffer = m_recBuffers.GetAt(i); buffer && buffer->HasData()) recorded += buffer->m_nSize;
     if (recorded <= 0) return 0;
     const fs::path path = JoinedRecordingPath();
     std::error_code ec;
@@ -124,8 +121,7 @@ int CRecPage::CompleteRecording() {
     for (int i = 0; ok && i < m_recBuffers.GetSize(); ++i) {
         CZeRecBuffer* buffer = m_recBuffers.GetAt(i);
         if (!buffer || !buffer->HasData()) continue;
-        if (std::fwrite(buffer->m_pData, 1, size_t(buffer->m_nSize), file) != size_t(buffer->m_nSize))
-            ok = false;
+        if (std::fwrite(buffer->m_pData, 1, size_t(buffer->m_nSize), file) != size_t(buffer->m_nSize)) ok = false;
         total += buffer->m_nSize;
     }
     if (std::fflush(file) != 0) ok = false;
@@ -147,7 +143,7 @@ int CRecPage::CompleteRecording() {
 }
 
 void CRecPage::OnCommand(int id) {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     switch (id) {
     case IDC_REC:
         if (main) main->m_player.Stop();
@@ -178,10 +174,8 @@ void CRecPage::OnCommand(int id) {
         if (!m_bCompleted) {
             CZeRecBuffer* buffer = CurrentBuffer();
             if (buffer && buffer->HasData()) {
-                if (main->m_player.OpenRecBuffer(*buffer, 1))
-                    main->m_player.Play(0);
-                else
-                    main->m_player.Stop();
+                if (main->m_player.OpenRecBuffer(*buffer, 1)) main->m_player.Play(0);
+                else main->m_player.Stop();
             }
         } else {
             if (main->m_player.m_bPlaying && main->m_player.GetPosition() >= main->m_player.m_nLength)
@@ -213,7 +207,7 @@ void CRecPage::OnTimer(unsigned id) {
         return;
     }
     int value = 0;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     CRecordWave* wave = main ? main->m_recorder.m_pWave : nullptr;
     if (wave && wave->m_bCapturing.load()) {
         value = wave->BytesToMs(wave->m_dwTotalBytes.load());
@@ -227,15 +221,11 @@ void CRecPage::OnTimer(unsigned id) {
 }
 
 CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
-    auto* button = new CKsImgButton(this, id);
-    if (!button->LoadStripAt(resId, x, y, true)) {
-        delete button;
-        return nullptr;
-    }
-    button->show();
-    AddControl(button, id);
-    m_buttons[id] = button;
-    return button;
+    const CImageButtonDef def{id, resId, x, y};
+    std::vector<CKsImgButton*> made;
+    if (!CreateImageButtons(*this, std::span(&def, 1), &made) || made.empty()) return nullptr;
+    m_buttons[id] = made.front();
+    return made.front();
 }
 
 CKsImgButton* CRecPage::Button(int id) const {

@@ -7,11 +7,17 @@
 #include <functional>
 
 class CZePage;
+class CZeServices;
 class QWidget;
 
 class CZeSheet {
+    CZeServices* m_pServices = nullptr;  // first: the pages still reach it while they go
+
 public:
+    // A sheet of the main window gets the window's services; its pages reach them
+    // through Services(). The default constructor is for sheets without a window.
     CZeSheet() = default;
+    explicit CZeSheet(CZeServices& services) : m_pServices(&services) {}
     virtual ~CZeSheet();
     CZeSheet(const CZeSheet&) = delete;
     CZeSheet& operator=(const CZeSheet&) = delete;
@@ -35,6 +41,9 @@ public:
     // The current page, or nullptr when there is none.
     CZePage* GetCurrentPage() const { return m_pages.GetAt(m_nCurPage); }
     void SetCurrentPage(int index, int show);
+
+    // The window's services (nullptr for a sheet without a window).
+    CZeServices* Services() const { return m_pServices; }
 
     CZePageArray m_pages;
     int m_nCurPage = -1;

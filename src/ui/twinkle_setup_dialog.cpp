@@ -1,6 +1,6 @@
 #include "ui/twinkle_setup_dialog.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "text/strutil.h"
 #include "ui/qt_text.h"
 
@@ -24,8 +24,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* unitUtf8, int id) {
 }
 }  // namespace
 
-CTwinkleSetupDlg::CTwinkleSetupDlg(QWidget* parent, CConfig* config)
-    : QDialog(parent), m_pConfig(config ? config : &AppConfig()) {
+CTwinkleSetupDlg::CTwinkleSetupDlg(CConfig& config, QWidget* parent) : QDialog(parent), m_pConfig(&config) {
     setWindowTitle(FromCp949(Cp949("깜박임 설정")));
     setModal(true);
     m_nFirstSel = SelectionFor(m_pConfig->m_nFirstTwinkleTime);

@@ -15,8 +15,8 @@ public:
     enum : int { IDC_KOREAN_FIRST = 1081, IDC_ENGLISH_FIRST = 1082, IDC_FIRST_TIME = 1083,
                  IDC_SECOND_TIME = 1084, IDC_REPEAT_COUNT = 1085 };
 
-    // Reads the current settings from config (AppConfig() when null).
-    explicit CTwinkleSetupDlg(QWidget* parent = nullptr, CConfig* config = nullptr);
+    // Reads the current settings from config, where OK stores them.
+    explicit CTwinkleSetupDlg(CConfig& config, QWidget* parent = nullptr);
 
     // 1: English first; 0: Korean first. 1 whenever the dialog opens.
     int m_bEnglishFirst = 1;

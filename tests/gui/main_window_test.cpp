@@ -1,14 +1,15 @@
 // The player end to end: start-up against a study server started as a child process on a
 // free port, the main window offscreen, module switching and the lesson downloads.
 #include "app/main_dlg.h"
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "app/zelstudy_app.h"
 #include "data/ls_records.h"
 #include "data/ss_records.h"
 #include "data/vs_records.h"
 #include "data/ws_records.h"
 #include "modules/rc/rc_sheet.h"
+#include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
 #include "net/study_api.h"
 #include "text/arg_parse.h"
@@ -496,23 +497,130 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
     EXPECT_EQ(app.Run(), 0);
 }
 
-// Where the window runs its own loop while a transfer is on: painting goes on, input is off.
-TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputDisabled) {
+// A page whose QueryStop says no keeps the learner on it: neither a module button nor a
+// page button moves him.
+TEST_F(PlayerRunTest, APageThatRefusesToStopKeepsTheLearnerThere) {
+    TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_VS);
+        dlg.SendCommand(CMainDlg::IDC_PAGE1);
+        ASSERT_EQ(dlg.m_pCurSheet->m_nCurPage, 1);
+        auto* test = dynamic_cast<CVsTestPage*>(dlg.m_pCurSheet->GetCurrentPage());
+        ASSERT_NE(test, nullptr);
+        test->SendCommand(CVsTestPage::IDC_TEST1);
+        ASSERT_EQ(test->m_nCurTest, 1);
+        ASSERT_EQ(test->m_bDone, 0);
+        messages.clear();
+        dlg.SendCommand(CMainDlg::IDC_LS);  // "stop the test?" answered No
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+        EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_VS));
+        dlg.SendCommand(CMainDlg::IDC_PAGE0);
+        EXPECT_EQ(dlg.m_pCurSheet->m_nCurPage, 1);
+        EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Test");
+        EXPECT_EQ(messages, (std::vector<std::string>{U("테스트를 중지 하시겠습니까?"), U("테스트를 중지 하시겠습니까?")}));
+        EXPECT_EQ(test->m_nCurTest, 1);
+    });
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// With Network off the modules load from the lesson files in the working folder and the
+// server hears nothing.
+TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
+    fs::create_directories(program / "temp");
+    WriteLessons(program / "temp", false);
+    {
+        std::ofstream ini(program / "ZelStudy.ini", std::ios::binary | std::ios::app);
+        ini << "Network=NO\r\n";
+    }
+    const size_t mark = g_server->Mark();
+    TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.Config().m_bNetwork, 0);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+        EXPECT_EQ(dlg.m_vsFile.GetWordCount(), 3);
+        EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
+        EXPECT_EQ(dlg.m_vsUFile.m_bLoaded, 1);
+        dlg.SendCommand(CMainDlg::IDC_WS);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
+        EXPECT_EQ(dlg.m_wsFile.m_strTask, "Write about your weekend.");
+        EXPECT_TRUE(messages.empty());
+        // The lesson files stay where they are.
+        EXPECT_TRUE(fs::exists(GetWorkFolder() / "VS.zel"));
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(g_server->Requests(mark).empty());
+}
+
+// While a transfer runs the window keeps painting and its input is blocked without any
+// control changing how it looks; the caption note shows after half a second; the work
+// runs on another thread and its result comes back here.
+TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
-        bool sawDisabled = false;
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
+        bool sawBlocked = false, sawGreyed = false;
         int ticks = 0;
+        std::string noteEarly = "unset", noteLate;
+        QImage shot;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&]() {
             ++ticks;
-            if (dlg.IsTransferring() && !dlg.isEnabled()) sawDisabled = true;
+            if (!dlg.Transfers().IsRunning()) return;
+            if (dlg.Transfers().IsInputBlocked()) sawBlocked = true;
+            if (!dlg.isEnabled() || !dlg.Button(CMainDlg::IDC_VS)->isEnabled()) sawGreyed = true;
         });
         probe.start(20);
-        dlg.RunTransfer(U("강좌파일"), []() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        // A click on the VS button during the transfer is swallowed.
+        QTimer::singleShot(150, [&]() {
+            noteEarly = dlg.Transfers().NoteText();
+            QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+        });
+        QTimer::singleShot(800, [&]() {
+            noteLate = dlg.Transfers().NoteText();
+            shot = dlg.grab().toImage();
+        });
+        const std::thread::id ui = std::this_thread::get_id();
+        std::thread::id worker;
+        const int got = dlg.Transfers().Run(TransferKind::Download, U("강좌파일"), [&]() {
+            worker = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            return 42;
+        });
         probe.stop();
-        EXPECT_TRUE(sawDisabled);
-        EXPECT_GT(ticks, 2);  // the user-interface thread kept running
-        EXPECT_TRUE(dlg.isEnabled());
-        EXPECT_FALSE(dlg.IsTransferring());
+        EXPECT_EQ(got, 42);
+        EXPECT_NE(worker, ui);
+        EXPECT_TRUE(sawBlocked);
+        EXPECT_FALSE(sawGreyed);
+        EXPECT_GT(ticks, 10);  // the user-interface thread kept running
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
+        EXPECT_EQ(noteEarly, "");
+        EXPECT_EQ(noteLate, U("강좌파일 받는 중..."));
+        EXPECT_FALSE(dlg.Transfers().IsRunning());
+        EXPECT_FALSE(dlg.Transfers().IsInputBlocked());
+        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        fs::create_directories("/work/shots/seam");
+        shot.save("/work/shots/seam/transfer_note.png");
+        // Input works again.
+        QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+    });
+    EXPECT_EQ(app.Run(), 0);
+}
+
+// The close button pressed while a transfer runs closes the window once it has ended.
+TEST_F(PlayerRunTest, CloseDuringATransferWaitsForIt) {
+    TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
+        bool workEnded = false, endedBeforeClose = false;
+        QTimer::singleShot(0, [&]() {
+            dlg.Transfers().Run(TransferKind::Upload, U("녹음파일"), [&]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                workEnded = true;
+            });
+        });
+        QTimer::singleShot(200, [&]() { dlg.SendCommand(CMainDlg::IDC_CLOSE); });
+        QTimer::singleShot(10000, [&]() { dlg.EndDialog(-1); });  // a safety net only
+        dlg.hide();
+        const int result = dlg.DoModal();
+        endedBeforeClose = workEnded;
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(endedBeforeClose);
     });
     EXPECT_EQ(app.Run(), 0);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -22,9 +23,7 @@
 static void PrintTo(const QRect& r, std::ostream* os) {
     *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
 }
-static void PrintTo(const QPoint& p, std::ostream* os) {
-    *os << "(" << p.x() << ", " << p.y() << ")";
-}
+static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace {
 
@@ -35,7 +34,7 @@ struct ButtonPlace {
 
 struct RecPageCase {
     std::string name;
-    std::function<std::unique_ptr<CZeSheet>()> makeSheet;
+    std::function<std::unique_ptr<CZeSheet>(CZeServices&)> makeSheet;
     int pageIndex;
     std::vector<ButtonPlace> buttons;
 };
@@ -44,7 +43,7 @@ struct RecPageCase {
 const std::vector<RecPageCase>& Cases() {
     static const std::vector<RecPageCase> cases = {
         {"VS",
-         [] { return std::make_unique<CVsSheet>(); },
+         [](CZeServices& services) { return std::make_unique<CVsSheet>(services); },
          2,
          {
              {CRecPage::IDC_READ, QRect(317, 678, 41, 41)},     // 189
@@ -58,7 +57,7 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_STOP, QRect(783, 678, 41, 42)},     // 183
          }},
         {"WS",
-         [] { return std::make_unique<CWsSheet>(); },
+         [](CZeServices& services) { return std::make_unique<CWsSheet>(services); },
          3,
          {
              {CRecPage::IDC_REC, QRect(39, 674, 41, 42)},                  // 305
@@ -67,7 +66,7 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_COMPLETE, QRect(568, 674, 41, 42)},            // 302
              {CRecPage::IDC_PLAY, QRect(682, 674, 41, 42)},                // 304
              {CRecPage::IDC_PAUSE, QRect(733, 674, 41, 42)},               // 303
-             {CRecPage::IDC_STOP, QRect(785, 674, 41, 42)},                // 301
+             {CRecPage::IDC_STOP, QRect(785, 674, 41, 42)},            // 301
          }},
     };
     return cases;
@@ -76,9 +75,9 @@ const std::vector<RecPageCase>& Cases() {
 const QPoint kPageOrigin(151, 27);
 
 class RecButtons : public ::testing::TestWithParam<RecPageCase> {
-  protected:
+protected:
     void SetUp() override {
-        sheet = GetParam().makeSheet();
+        sheet = GetParam().makeSheet(main);
         ASSERT_EQ(sheet->CreatePages(&main.m_widget, QRect(kPageOrigin, QSize(864, 732))), 1);
         page = sheet->GetPage(GetParam().pageIndex);
         ASSERT_NE(page, nullptr);
@@ -108,8 +107,7 @@ TEST_P(RecButtons, NoTwoButtonsOverlap) {
             QWidget* a = page->GetDlgItem(buttons[i].id);
             QWidget* b = page->GetDlgItem(buttons[j].id);
             ASSERT_TRUE(a && b);
-            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                << buttons[i].id << " and " << buttons[j].id;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry())) << buttons[i].id << " and " << buttons[j].id;
         }
 }
 
@@ -119,8 +117,8 @@ TEST_P(RecButtons, AClickAtTheDesignedPlaceReachesTheButton) {
     for (const ButtonPlace& place : GetParam().buttons) {
         const QPoint inWindow = kPageOrigin + place.rect.center();
         QWidget* hit = main.m_widget.childAt(inWindow);
-        EXPECT_EQ(hit, page->GetDlgItem(place.id))
-            << "button " << place.id << " at " << inWindow.x() << "," << inWindow.y();
+        EXPECT_EQ(hit, page->GetDlgItem(place.id)) << "button " << place.id << " at " << inWindow.x() << ","
+                                                   << inWindow.y();
     }
     page->ShowDialog(0);
 }

@@ -1,18 +1,21 @@
-// A stand-in for the program's main window in page tests: it owns the records, players
-// and recorder through CZeMainWindow and records what pages ask of it.
+// A stand-in for the program's main window in page tests: it owns the records, players,
+// recorder, settings and transfer runner through CZeServices and records what pages ask
+// of it. Sheets are built on it: CVsSheet sheet(window).
 #pragma once
-#include "ui/main_window.h"
+#include "settings/config.h"
+#include "ui/services.h"
 
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
-class CTestMainWindow : public CZeMainWindow {
-public:
+class CTestMainWindow : public CZeServices {
+  public:
     CTestMainWindow() {
         m_widget.resize(1024, 768);
         LoadMarks();
+        m_transfers.Attach(&m_widget, [this]() { ++m_noteChanges; });
     }
     void PumpWait(int ms) override { m_waits.push_back(ms); }
     void PlayAnswerSound(int right) override { m_answerSounds.push_back(right); }
@@ -21,11 +24,14 @@ public:
     int GetLineLevel() override { return m_level; }
     void SetLineLevel(int value) override { m_level = value; }
     CTTSLib& GetTts() override { return m_tts; }
+    CConfig& Config() override { return m_config; }
 
     // The parent of the pages under test (the work area of the real window).
     QWidget m_widget;
     CTTSLib m_tts;
+    CConfig m_config;
     int m_level = 50;
+    int m_noteChanges = 0;
     std::vector<int> m_waits, m_answerSounds, m_shownPages;
     std::vector<std::string> m_dictionaryWords;
 };

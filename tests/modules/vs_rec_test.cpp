@@ -3,12 +3,13 @@
 #include "modules/vs/vs_rec_page.h"
 #include "../test_support.h"
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "audio/audio_output.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "net/study_api.h"
+#include "stall_support.h"
 #include "test_main_window.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
@@ -37,7 +38,7 @@ const std::string kReminder =
 const std::string kUploadFailed = Utf8ToCp949("녹음파일을 전송하지 못했습니다.");
 
 class VsRecTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("vsrec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -59,8 +60,7 @@ class VsRecTest : public ::testing::Test {
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
         ::setenv("SDL_DISKAUDIOFILEIN", (dir / "in.raw").c_str(), 1);
-        saved = AppConfig();
-        AppConfig().m_bNetwork = 0;
+        main.m_config.m_bNetwork = 0;
         main.m_tts.SetServer("127.0.0.1", 1); // nothing listens: synthesis fails
         main.m_studyInfo.m_strSemester = "2026-1";
         main.m_studyInfo.m_strVolume = "1";
@@ -77,7 +77,6 @@ class VsRecTest : public ::testing::Test {
         main.m_player.Close();
         CAudioOutput::Instance().Shutdown();
         SetMessageBoxHandler(std::move(old));
-        AppConfig() = saved;
     }
     void Lesson(int words) {
         for (int i = 0; i < words; ++i) {
@@ -128,10 +127,9 @@ class VsRecTest : public ::testing::Test {
     }
 
     CTestMainWindow main;
-    CVsSheet sheet;
+    CVsSheet sheet{main};
     CVsRecPage* page = nullptr;
     fs::path dir;
-    CConfig saved;
     std::vector<std::string> shown;
     int answer = IDYES;
     MessageBoxHandler old;
@@ -227,8 +225,7 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
     for (int id : {CRecPage::IDC_READ, CRecPage::IDC_REC, CRecPage::IDC_PREV, CRecPage::IDC_NEXT,
                    CRecPage::IDC_AUTO, CRecPage::IDC_COMPLETE})
         EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : {CRecPage::IDC_PLAY, CRecPage::IDC_PAUSE, CRecPage::IDC_STOP})
-        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {CRecPage::IDC_PLAY, CRecPage::IDC_PAUSE, CRecPage::IDC_STOP}) EXPECT_TRUE(Enabled(id)) << id;
     page->SendCommand(CRecPage::IDC_PLAY);
     EXPECT_EQ(main.m_player.m_bPlaying, 1);
     Shot("vs_rec_completed.png");
@@ -244,9 +241,9 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
 
 TEST_F(VsRecTest, AFailedUploadKeepsTheCompletedRecordingAndSaysSo) {
     Lesson(1);
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:1"; // nothing listens
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:1"; // nothing listens
+    ApplyHttpTimeouts(main.m_config);
     page->ActivatePage(1);
     RecordAll();
     page->SendCommand(CRecPage::IDC_COMPLETE);
@@ -255,6 +252,30 @@ TEST_F(VsRecTest, AFailedUploadKeepsTheCompletedRecordingAndSaysSo) {
     EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[2], kUploadFailed);
+}
+
+// The recording's upload to a server that takes the connection and never answers: the
+// window goes on with the input blocked until the stall time-out, then the page says so
+// and keeps the completed recording.
+TEST_F(VsRecTest, AnUploadToASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    Lesson(1);
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(silent.Port());
+    main.m_config.m_nStallTimeout = 1;
+    ApplyHttpTimeouts(main.m_config);
+    page->ActivatePage(1);
+    RecordAll();
+    CTransferWatch watch(main.Transfers());
+    page->SendCommand(CRecPage::IDC_COMPLETE);
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    EXPECT_EQ(page->m_bCompleted, 1);
+    EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[2], kUploadFailed);
+    ApplyHttpTimeouts(CConfig());
 }
 
 TEST_F(VsRecTest, ReactivationRemindsAgainAndGoesBackToTheFirstWord) {
@@ -278,9 +299,9 @@ TEST_F(VsRecTest, ReactivationRemindsAgainAndGoesBackToTheFirstWord) {
 
 TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
     main.m_vsUFile.m_bRecordingDone = 1;
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:1";
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:1";
+    ApplyHttpTimeouts(main.m_config);
     Lesson(2);
     EXPECT_EQ(page->m_bCompleted, 1);
     EXPECT_EQ(page->m_nItemCount, 0);
@@ -331,12 +352,12 @@ int FreePort() {
 int AnswerValue(const std::string& answer, const std::string& key) {
     size_t at = 0;
     while ((at = answer.find(key + "=", at)) != std::string::npos) {
-        if (at == 0 || answer[at - 1] == ';' || answer[at - 1] == '&')
-            return std::atoi(answer.c_str() + at + key.size() + 1);
+        if (at == 0 || answer[at - 1] == ';' || answer[at - 1] == '&') return std::atoi(answer.c_str() + at + key.size() + 1);
         at += key.size();
     }
     return -1;
 }
+
 
 } // namespace
 #endif
@@ -344,14 +365,13 @@ int AnswerValue(const std::string& answer, const std::string& key) {
 #ifdef ZEL_TTS_SERVER
 namespace {
 class TtsServerProcess {
-  public:
+public:
     bool Start(CTTSLib& tts) {
         port = FreePort();
         const std::string portText = std::to_string(port);
         std::vector<std::string> args = {ZEL_TTS_SERVER, "--port", portText};
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (::posix_spawn(&pid, ZEL_TTS_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
         tts.SetServer("127.0.0.1", port);
@@ -398,7 +418,7 @@ TEST_F(VsRecTest, ReadSpeaksTheWordOnceAndAutoSpeaksTheNext) {
 namespace {
 // The study server as a child process over a copy of the sample course's day.
 class StudyServerProcess {
-  public:
+public:
     bool Start(const fs::path& root) {
         const fs::path day = fs::path("ESL5") / "Vol04" / "20080619";
         std::error_code ec;
@@ -409,23 +429,19 @@ class StudyServerProcess {
         port = FreePort();
         const std::string portText = std::to_string(port);
         const std::string course = (root / "course").string(), data = (root / "data").string();
-        std::vector<std::string> args = {ZEL_STUDY_SERVER, "--port", portText, "--course",
-                                         course,           "--data", data,     "--quiet"};
+        std::vector<std::string> args = {ZEL_STUDY_SERVER, "--port", portText, "--course", course,
+                                         "--data", data, "--quiet"};
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         if (::posix_spawn(&pid, ZEL_STUDY_SERVER, nullptr, nullptr, argv.data(), environ) != 0) return false;
         std::string answer;
-        return WaitUntil(
-            [&] {
-                return DownloadToString("127.0.0.1:" + portText +
-                                            "/onlinestudy_v2_proc/"
-                                            "daystudy_info.asp?semester=ESL5&volumn=Vol04&date=20080619",
-                                        answer) != 0 &&
-                       answer.find("VS=1") != std::string::npos;
-            },
-            10000);
+        return WaitUntil([&] {
+            return DownloadToString("127.0.0.1:" + portText +
+                                        "/onlinestudy_v2_proc/daystudy_info.asp?semester=ESL5&volumn=Vol04&date=20080619",
+                                    answer) != 0 &&
+                   answer.find("VS=1") != std::string::npos;
+        }, 10000);
     }
     ~StudyServerProcess() { StopChild(pid); }
     pid_t pid = -1;
@@ -436,16 +452,16 @@ class StudyServerProcess {
 TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
     StudyServerProcess server;
     ASSERT_TRUE(server.Start(dir / "server"));
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(server.port);
-    ApplyHttpTimeouts(AppConfig());
+    main.m_config.m_bNetwork = 1;
+    main.m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(server.port);
+    ApplyHttpTimeouts(main.m_config);
     main.m_studyInfo.m_strSemester = "ESL5";
     main.m_studyInfo.m_strVolume = "Vol04";
     main.m_studyInfo.m_strDate = "20080619";
     main.m_studyInfo.m_strId = "learner";
     main.m_studyInfo.m_nEditable = 1;
     std::string progress;
-    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.StudyServer(), main.m_studyInfo, 1), progress), 0);
     main.m_vsUFile.m_nTIdx = AnswerValue(progress, "tIdx");
     main.m_vsUFile.m_nSIdx = AnswerValue(progress, "sIdx");
     main.m_vsUFile.m_nPIdx = AnswerValue(progress, "pIdx");
@@ -471,7 +487,7 @@ TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
     ASSERT_EQ(check.OpenFile(uploads[0], 1), 1);
     EXPECT_GE(check.m_nLength, 3u * 150);
     check.Close();
-    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.m_studyInfo, 1), progress), 0);
+    ASSERT_NE(DownloadToString(StudyDownloadUrl(main.StudyServer(), main.m_studyInfo, 1), progress), 0);
     EXPECT_EQ(AnswerValue(progress, "recording"), 1) << progress;
     EXPECT_EQ(AnswerValue(progress, "study"), 1) << progress;
 

@@ -1,6 +1,6 @@
 // The VS sheet: its pages, the word lists and the unit-complete notice, sent to a small
 // in-process study server.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
@@ -25,14 +25,14 @@
 namespace {
 
 class VsSheetTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         m_oldHandler = SetMessageBoxHandler([this](const std::string& text, unsigned) {
             m_messages.push_back(text);
             return IDOK;
         });
         m_main = std::make_unique<CTestMainWindow>();
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
     }
     void TearDown() override {
         m_sheet.reset();
@@ -100,8 +100,7 @@ TEST_F(VsSheetTest, ListRowsRevealWordsUpToTheLastOne) {
     m_sheet->Load();
     CVsListRow row;
     // last = -1: only empty rows.
-    for (int k = 0; k < 15; ++k)
-        EXPECT_FALSE(m_sheet->GetListRow(k, 15, -1, false, 1, row)) << k;
+    for (int k = 0; k < 15; ++k) EXPECT_FALSE(m_sheet->GetListRow(k, 15, -1, false, 1, row)) << k;
     // last = 20: words 6..20 numbered "7." to "21.", the current word on the last row.
     for (int k = 0; k < 15; ++k) {
         ASSERT_TRUE(m_sheet->GetListRow(k, 15, 20, false, 1, row)) << k;
@@ -110,8 +109,7 @@ TEST_F(VsSheetTest, ListRowsRevealWordsUpToTheLastOne) {
         EXPECT_EQ(row.text, StrFormat("word%d", 6 + k));
     }
     // last = 3: words 0..3 on the first rows, the rest empty.
-    for (int k = 0; k < 15; ++k)
-        EXPECT_EQ(m_sheet->GetListRow(k, 15, 3, false, 1, row), k <= 3) << k;
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(m_sheet->GetListRow(k, 15, 3, false, 1, row), k <= 3) << k;
     // The blink list shows the meaning when Korean comes first.
     ASSERT_TRUE(m_sheet->GetListRow(0, 15, 0, true, 0, row));
     EXPECT_EQ(row.text, Utf8ToCp949("뜻") + "0");
@@ -122,11 +120,9 @@ TEST_F(VsSheetTest, DrawnListsShowTextOnlyInRevealedRows) {
     m_sheet->Load();
     const QRgb white = qRgb(255, 255, 255);
     QImage none = Render(false, -1);
-    for (int k = 0; k < 15; ++k)
-        EXPECT_EQ(CountColour(none, k, white), 0) << k;
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(CountColour(none, k, white), 0) << k;
     QImage some = Render(false, 20);
-    for (int k = 0; k < 15; ++k)
-        EXPECT_GT(CountColour(some, k, white), 10) << k;
+    for (int k = 0; k < 15; ++k) EXPECT_GT(CountColour(some, k, white), 10) << k;
     some.save("/tmp/vs_sheet_list.png");
 }
 
@@ -149,28 +145,24 @@ TEST_F(VsSheetTest, KnownWordsAreRedButNeverPastIndex199) {
     EXPECT_EQ(CountColour(image, 197 - 191, red), 0);
     // The plain list never shows red.
     QImage plain = Render(false, 205);
-    for (int k = 0; k < 15; ++k)
-        EXPECT_EQ(CountColour(plain, k, red), 0);
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(CountColour(plain, k, red), 0);
 }
 
 // A study server that answers study_complete.asp with a chosen reply and keeps the queries.
 class CompleteServer {
-  public:
+public:
     explicit CompleteServer(std::string reply) : m_reply(std::move(reply)) {
-        m_server.Get("/onlinestudy_v2_proc/study_complete.asp",
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         std::lock_guard<std::mutex> lock(m_mutex);
-                         std::string query;
-                         for (const auto& [k, v] : req.params)
-                             query += k + "=" + v + ";";
-                         m_queries.push_back(query);
-                         res.set_content(m_reply, "text/plain");
-                     });
+        m_server.Get("/onlinestudy_v2_proc/study_complete.asp", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::string query;
+            for (const auto& [k, v] : req.params) query += k + "=" + v + ";";
+            m_queries.push_back(query);
+            res.set_content(m_reply, "text/plain");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // stop() only reaches a server that runs: wait for it.
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CompleteServer() {
         m_server.stop();
@@ -182,7 +174,7 @@ class CompleteServer {
         return m_queries;
     }
 
-  private:
+private:
     httplib::Server m_server;
     std::string m_reply;
     std::mutex m_mutex;
@@ -192,7 +184,7 @@ class CompleteServer {
 };
 
 class VsCompletionTest : public VsSheetTest {
-  protected:
+protected:
     void SetUp() override {
         VsSheetTest::SetUp();
         AddWords(3);
@@ -203,20 +195,9 @@ class VsCompletionTest : public VsSheetTest {
         m_main->m_studyInfo.m_strSemester = "ESL5";
         m_main->m_studyInfo.m_strVolume = "Vol04";
         m_main->m_studyInfo.m_strDate = "20080619";
-        m_savedServer = AppConfig().m_strStudyServer;
-        m_savedNetwork = AppConfig().m_bNetwork;
         m_sheet->Load();
     }
-    void TearDown() override {
-        AppConfig().m_strStudyServer = m_savedServer;
-        AppConfig().m_bNetwork = m_savedNetwork;
-        VsSheetTest::TearDown();
-    }
-    void UseServer(CompleteServer& server) {
-        AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", server.Port());
-    }
-    std::string m_savedServer;
-    int m_savedNetwork = 1;
+    void UseServer(CompleteServer& server) { m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", server.Port()); }
 };
 
 TEST_F(VsCompletionTest, SentExactlyWhenTheLastMissingPieceArrives) {
@@ -258,12 +239,10 @@ TEST_F(VsCompletionTest, NothingSentWithoutNetworkOrEditableSession) {
     u.m_bRecordingDone = 1;
     u.SetScore(1, 1);
     u.SetScore(2, 1);
-    struct Case {
-        int editable, network;
-    };
+    struct Case { int editable, network; };
     for (Case c : {Case{0, 1}, Case{1, 0}, Case{0, 0}}) {
         m_main->m_studyInfo.m_nEditable = c.editable;
-        AppConfig().m_bNetwork = c.network;
+        m_main->m_config.m_bNetwork = c.network;
         m_sheet->ReportCompletion();
     }
     EXPECT_TRUE(server.Queries().empty());

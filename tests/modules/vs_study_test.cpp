@@ -1,7 +1,7 @@
 // The VS study page: stepping through the words with repetitions, groups and pauses on a
 // test clock, the setting arrows, blink mode and its known marks, speaking through the real
 // text-to-speech server, and screenshots of the display states.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
 #include "test_main_window.h"
@@ -35,27 +35,24 @@ struct Step {
     TickMs wait; // deadline minus the time of the step
     bool operator==(const Step& o) const { return word == o.word && wait == o.wait; }
 };
-std::ostream& operator<<(std::ostream& os, const Step& s) {
-    return os << "{" << s.word << ", " << s.wait << "}";
-}
+std::ostream& operator<<(std::ostream& os, const Step& s) { return os << "{" << s.word << ", " << s.wait << "}"; }
 
 class VsStudyTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         m_oldHandler = SetMessageBoxHandler([this](const std::string& text, unsigned) {
             m_messages.push_back(text);
             if (m_inBox) m_inBox();
             return IDOK;
         });
-        m_saved = AppConfig();
         m_iniDir = fs::temp_directory_path() / StrFormat("vs-study-test-%d", static_cast<int>(getpid()));
         fs::create_directories(m_iniDir);
-        AppConfig().SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
-        AppConfig().m_nFirstTwinkleTime = 3;
-        AppConfig().m_nSecondTwinkleTime = 2;
-        AppConfig().m_nTwinkleRepeatCount = 4;
-        AppConfig().m_nMoveTime = 2000;
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
+        m_main->m_config.m_nFirstTwinkleTime = 3;
+        m_main->m_config.m_nSecondTwinkleTime = 2;
+        m_main->m_config.m_nTwinkleRepeatCount = 4;
+        m_main->m_config.m_nMoveTime = 2000;
         m_main->m_tts.SetServer("127.0.0.1", ttstest::UnusedPort());
         m_main->m_tts.SetTimeouts(2000, 5000);
         m_main->m_player.SetWorkFolder(m_iniDir);
@@ -65,7 +62,6 @@ class VsStudyTest : public ::testing::Test {
         m_main.reset();
         SetModalDialogHook(nullptr);
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
         std::error_code ec;
         fs::remove_all(m_iniDir, ec);
     }
@@ -85,7 +81,7 @@ class VsStudyTest : public ::testing::Test {
             m_main->m_vsFile.m_nTestCount = 2;
             m_main->m_vsUFile.m_nScore.fill(-1);
         }
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
         m_page = static_cast<CVsStudyPage*>(m_sheet->GetPage(0));
@@ -97,20 +93,17 @@ class VsStudyTest : public ::testing::Test {
         std::vector<Step> steps;
         m_page->SendCommand(CVsStudyPage::IDC_PLAY);
         steps.push_back({m_page->m_nCurWord, m_page->m_dwDeadline - m_clock.Now()});
-        for (int guard = 0; guard < 100000 && m_page->m_bPlaying && static_cast<int>(steps.size()) < maxSteps;
-             ++guard) {
+        for (int guard = 0; guard < 100000 && m_page->m_bPlaying && static_cast<int>(steps.size()) < maxSteps; ++guard) {
             m_clock.Advance(500);
             const bool due = m_page->m_dwDeadline != 0 && m_clock.Now() >= m_page->m_dwDeadline;
             m_page->OnTimer(CVsStudyPage::kTimerDeadline);
-            if (due && m_page->m_bPlaying)
-                steps.push_back({m_page->m_nCurWord, m_page->m_dwDeadline - m_clock.Now()});
+            if (due && m_page->m_bPlaying) steps.push_back({m_page->m_nCurWord, m_page->m_dwDeadline - m_clock.Now()});
         }
         return steps;
     }
     static std::vector<int> Words(const std::vector<Step>& steps) {
         std::vector<int> w;
-        for (const Step& s : steps)
-            w.push_back(s.word);
+        for (const Step& s : steps) w.push_back(s.word);
         return w;
     }
     void SpeechOff() {
@@ -146,7 +139,6 @@ class VsStudyTest : public ::testing::Test {
     MessageBoxHandler m_oldHandler;
     std::function<void()> m_inBox;
     std::vector<std::string> m_messages;
-    CConfig m_saved;
     fs::path m_iniDir;
     std::unique_ptr<CTestMainWindow> m_main;
     std::unique_ptr<CVsSheet> m_sheet;
@@ -194,8 +186,7 @@ TEST_F(VsStudyTest, EndlessRepetitionRepeatsTheFirstWordUntilStopped) {
     Set(CVsStudyPage::IDC_REPEAT, 6, &m_page->m_nRepeat);
     auto steps = Run(40);
     ASSERT_EQ(steps.size(), 40u);
-    for (const Step& s : steps)
-        EXPECT_EQ(s, (Step{0, 1000}));
+    for (const Step& s : steps) EXPECT_EQ(s, (Step{0, 1000}));
     EXPECT_EQ(m_page->m_bPlaying, 1);
     m_page->SendCommand(CVsStudyPage::IDC_PAUSE);
     EXPECT_EQ(m_page->m_bPlaying, 0);
@@ -215,8 +206,7 @@ TEST_F(VsStudyTest, GroupsOfThreeRepeatedTwice) {
     auto steps = Run();
     EXPECT_EQ(Words(steps), (std::vector<int>{0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 6, 7}));
     // With groups every step waits the pause between words.
-    for (const Step& s : steps)
-        EXPECT_EQ(s.wait, 2000);
+    for (const Step& s : steps) EXPECT_EQ(s.wait, 2000);
     EXPECT_EQ(m_page->m_bPlaying, 0);
     EXPECT_EQ(m_page->m_nCurWord, 7);
 }
@@ -231,16 +221,13 @@ TEST_F(VsStudyTest, GroupIsIgnoredWithoutRepetitions) {
 }
 
 TEST_F(VsStudyTest, AutoOffPausesAfterTheRepetitions) {
-    struct Case {
-        int repeat, group;
-        std::vector<int> words;
-        int last;
-    };
+    struct Case { int repeat, group; std::vector<int> words; int last; };
     for (const Case& c : {Case{2, 1, {1, 1}, 1}, Case{2, 2, {1, 2, 1, 2}, 2}, Case{1, 1, {1}, 1}}) {
         SCOPED_TRACE(c.group);
         m_sheet.reset();
         m_main.reset();
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
         Open(6);
         SpeechOff();
         m_page->SendCommand(CVsStudyPage::IDC_AUTO);
@@ -275,13 +262,7 @@ TEST_F(VsStudyTest, FollowReadingDoublesTheAudioInTheWait) {
 
 TEST_F(VsStudyTest, ArrowsStopAtTheLimitsAndTheValueBoxSaysSo) {
     Open(2);
-    struct Case {
-        int selector;
-        int* member;
-        int low, high;
-        const char* lowText;
-        const char* highText;
-    };
+    struct Case { int selector; int* member; int low, high; const char* lowText; const char* highText; };
     const Case cases[] = {
         {CVsStudyPage::IDC_SPEED, &m_page->m_nSpeed, 50, 400, "50", "400"},
         {CVsStudyPage::IDC_GAP_BETWEEN, &m_page->m_nGapBetween, 0, 10, "0 초", "10 초"},
@@ -338,8 +319,7 @@ TEST_F(VsStudyTest, NextAndPreviousAtTheEndsAndWhileAutoPlaying) {
 TEST_F(VsStudyTest, NoWordsMeansNothingToShowOrStep) {
     Open(0);
     EXPECT_EQ(m_page->m_nCurWord, -1);
-    for (int id :
-         {CVsStudyPage::IDC_NEXT, CVsStudyPage::IDC_PREV, CVsStudyPage::IDC_DICT, CVsStudyPage::IDC_PLAY})
+    for (int id : {CVsStudyPage::IDC_NEXT, CVsStudyPage::IDC_PREV, CVsStudyPage::IDC_DICT, CVsStudyPage::IDC_PLAY})
         m_page->SendCommand(id);
     EXPECT_EQ(m_page->m_nCurWord, -1);
     EXPECT_EQ(m_page->m_bPlaying, 0);
@@ -372,15 +352,12 @@ TEST_F(VsStudyTest, LeavingThePagePausesAndComingBackFiresNoStaleDeadline) {
 
 TEST_F(VsStudyTest, QueryStopKeepsTheLearnerFromRecordingUntilEveryTestHasAScore) {
     Open(3);
-    struct Case {
-        int module, page, score1, score2, expected;
-    };
-    for (const Case& c : {Case{1, 2, -1, -1, 0}, Case{1, 2, 5, -1, 0}, Case{1, 2, 5, 0, 1},
-                          Case{1, 1, -1, -1, 1}, Case{2, 2, -1, -1, 1}}) {
+    struct Case { int module, page, score1, score2, expected; };
+    for (const Case& c : {Case{1, 2, -1, -1, 0}, Case{1, 2, 5, -1, 0}, Case{1, 2, 5, 0, 1}, Case{1, 1, -1, -1, 1},
+                          Case{2, 2, -1, -1, 1}}) {
         m_main->m_vsUFile.SetScore(1, c.score1);
         m_main->m_vsUFile.SetScore(2, c.score2);
-        EXPECT_EQ(m_page->QueryStop(c.module, c.page), c.expected)
-            << c.module << " " << c.page << " " << c.score2;
+        EXPECT_EQ(m_page->QueryStop(c.module, c.page), c.expected) << c.module << " " << c.page << " " << c.score2;
     }
     EXPECT_TRUE(m_messages.empty());
 }
@@ -431,13 +408,9 @@ TEST_F(VsStudyTest, MovingWordGoesRoundOnlyInLayoutOneWithMoveOn) {
 
 TEST_F(VsStudyTest, LayoutsChooseTheFields) {
     Open(2);
-    struct Case {
-        int layout, main;
-        std::vector<int> extra;
-    };
-    const Case cases[] = {{1, 1, {}},        {2, 1, {2}},          {3, 1, {2, 3}},
-                          {4, 1, {2, 3, 4}}, {5, 1, {2, 3, 4, 5}}, {6, 4, {1, 3}},
-                          {7, 2, {}},        {8, 2, {1}},          {9, 2, {3, 1}}};
+    struct Case { int layout, main; std::vector<int> extra; };
+    const Case cases[] = {{1, 1, {}},        {2, 1, {2}},    {3, 1, {2, 3}}, {4, 1, {2, 3, 4}}, {5, 1, {2, 3, 4, 5}},
+                          {6, 4, {1, 3}},    {7, 2, {}},     {8, 2, {1}},    {9, 2, {3, 1}}};
     for (const Case& c : cases) {
         m_page->m_nTtsWord = 0;
         m_page->SendCommand(CVsStudyPage::IDC_LAYOUT1 + c.layout - 1);
@@ -446,8 +419,7 @@ TEST_F(VsStudyTest, LayoutsChooseTheFields) {
         EXPECT_EQ(m_page->m_extraFields, c.extra);
         EXPECT_EQ(m_page->m_nFieldCount, 1 + static_cast<int>(c.extra.size()));
         EXPECT_EQ(m_page->m_nTtsWord, -1);
-        for (int n = 1; n <= 9; ++n)
-            EXPECT_EQ(Highlighted(CVsStudyPage::IDC_LAYOUT1 + n - 1), n == c.layout);
+        for (int n = 1; n <= 9; ++n) EXPECT_EQ(Highlighted(CVsStudyPage::IDC_LAYOUT1 + n - 1), n == c.layout);
     }
 }
 
@@ -547,7 +519,7 @@ std::ostream& operator<<(std::ostream& os, const BlinkEvent& e) {
 }
 
 class VsBlinkTest : public VsStudyTest {
-  protected:
+protected:
     // Ticks timer 13 until playback stops (or maxTicks), noting every change of word or phase.
     std::vector<BlinkEvent> Drive(int maxTicks = 200) {
         std::vector<BlinkEvent> events;
@@ -579,10 +551,8 @@ TEST_F(VsBlinkTest, EnglishFirstThreeAndTwoSecondsFourPasses) {
     m_main->m_vsUFile.SetKnownMark(1, 1); // word 1 is known: skipped
     StartBlinking(true);
     EXPECT_TRUE(Highlighted(CVsStudyPage::IDC_BLINK));
-    for (int id : {1027, 1028, 1031, 1029, 1030, 1032, 1034, 1035, 1036, 1015, 1017})
-        EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : {1009, 1010, 1011, 1012, 1013, 1016, 1014, 1037})
-        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {1027, 1028, 1031, 1029, 1030, 1032, 1034, 1035, 1036, 1015, 1017}) EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : {1009, 1010, 1011, 1012, 1013, 1016, 1014, 1037}) EXPECT_TRUE(Enabled(id)) << id;
     // Blink mode waits for Play.
     m_clock.Advance(5000);
     m_page->OnTimer(CVsStudyPage::kTimerBlink);
@@ -614,8 +584,7 @@ TEST_F(VsBlinkTest, KoreanFirstSpeaksWhenTheEnglishIsRevealed) {
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
     EXPECT_EQ(m_page->m_nSpeakCount, 0);
     auto events = Drive(12);
-    std::vector<BlinkEvent> expected = {
-        {0, 0, 1, 0}, {3, 0, 0, 1}, {5, 1, 1, 0}, {8, 1, 0, 1}, {10, 0, 1, 0}};
+    std::vector<BlinkEvent> expected = {{0, 0, 1, 0}, {3, 0, 0, 1}, {5, 1, 1, 0}, {8, 1, 0, 1}, {10, 0, 1, 0}};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(m_page->PassLabel(), "2nd");
 }
@@ -636,13 +605,12 @@ TEST_F(VsBlinkTest, OrderChangeClearsTheMarksAndTheSameOrderKeepsThem) {
     StartBlinking(false); // Korean again: kept
     EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 1);
     // The dialog stored the timings in the settings file.
-    EXPECT_TRUE(fs::exists(AppConfig().ProgramIniPath()) || fs::exists(AppConfig().UserIniPath()));
+    EXPECT_TRUE(fs::exists(m_main->m_config.ProgramIniPath()) || fs::exists(m_main->m_config.UserIniPath()));
 }
 
 TEST_F(VsBlinkTest, AllWordsMarkedLeavesBlinkModeAtOnce) {
     Open(3);
-    for (int i = 0; i < 3; ++i)
-        m_main->m_vsUFile.SetKnownMark(i, 1);
+    for (int i = 0; i < 3; ++i) m_main->m_vsUFile.SetKnownMark(i, 1);
     AnswerBlinkDialog(true);
     m_page->SendCommand(CVsStudyPage::IDC_BLINK);
     EXPECT_EQ(m_page->m_bBlink, 0);
@@ -657,8 +625,7 @@ TEST_F(VsBlinkTest, MarkingEverythingWhileBlinkingPausesOnTheCurrentWord) {
     m_page->SendCommand(CVsStudyPage::IDC_NEXT);
     EXPECT_EQ(m_page->m_nCurWord, 1);
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
-    for (int i = 0; i < 3; ++i)
-        m_main->m_vsUFile.SetKnownMark(i, 1);
+    for (int i = 0; i < 3; ++i) m_main->m_vsUFile.SetKnownMark(i, 1);
     Drive();
     EXPECT_EQ(m_page->m_bPlaying, 0);
     EXPECT_EQ(m_page->m_nCurWord, 1);
@@ -700,7 +667,7 @@ TEST_F(VsStudyTest, ScreenshotsOfLayoutZeroAndTheMovingWord) {
 
 // Speaking through the real text-to-speech server, behind a proxy that counts requests.
 class VsSpeechTest : public VsStudyTest {
-  protected:
+protected:
     static void SetUpTestSuite() {
         s_server = std::make_unique<ttstest::ServerProcess>();
         if (!s_server->Start({}, true)) s_server.reset();
@@ -761,8 +728,7 @@ TEST_F(VsSpeechTest, OneRequestPerWordAndTheCachedAudioPlaysOnEachRepetition) {
     EXPECT_EQ(audioPerStep.size(), 6u);
     EXPECT_EQ(m_page->m_nSpeakCount, 6);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"word0", "word1"}));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(audioPerStep[static_cast<size_t>(i)], audio);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(audioPerStep[static_cast<size_t>(i)], audio);
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -770,8 +736,7 @@ TEST_F(VsSpeechTest, FollowReadingWaitsTwiceTheWordsLength) {
     Open(2);
     m_page->SendCommand(CVsStudyPage::IDC_FOLLOW);
     m_page->SendCommand(CVsStudyPage::IDC_REPEAT);
-    for (int i = 0; i < 5; ++i)
-        m_page->SendCommand(CVsStudyPage::IDC_DOWN);
+    for (int i = 0; i < 5; ++i) m_page->SendCommand(CVsStudyPage::IDC_DOWN);
     ASSERT_EQ(m_page->m_nRepeat, 1);
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
     ASSERT_GT(m_page->m_nLastAudioMs, 100);

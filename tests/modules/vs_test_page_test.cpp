@@ -1,13 +1,14 @@
 // The VS test page on a test clock: the kinds' question and answer fields, time-outs, the
 // first answer counting, typed answers, the result upload checked on a study server of
 // our own, the completion report, and screenshots of a running and a finished test.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
 #include "net/study_api.h"
 #include "study_server.h"
+#include "stall_support.h"
 #include "test_main_window.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
@@ -68,9 +69,7 @@ int UnusedPort() {
     return ntohs(a.sin_port);
 }
 
-std::string U(const char* utf8) {
-    return Utf8ToCp949(utf8);
-}
+std::string U(const char* utf8) { return Utf8ToCp949(utf8); }
 
 std::string Value(const CArgParse& p, const std::string& name) {
     const std::string* v = p.GetValue(name);
@@ -78,21 +77,20 @@ std::string Value(const CArgParse& p, const std::string& name) {
 }
 
 class VsTestPageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         m_oldHandler = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
             m_messages.push_back(text);
             if (m_inBox) m_inBox();
             return type == MB_YESNO ? m_answer : IDOK;
         });
-        m_saved = AppConfig();
         m_dir = fs::temp_directory_path() / StrFormat("vs-test-page-%d", static_cast<int>(getpid()));
         fs::create_directories(m_dir);
-        AppConfig().m_bNetwork = 0;
-        AppConfig().m_nConnectTimeout = 2;
-        AppConfig().m_nStallTimeout = 5;
-        ApplyHttpTimeouts(AppConfig());
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config.m_bNetwork = 0;
+        m_main->m_config.m_nConnectTimeout = 2;
+        m_main->m_config.m_nStallTimeout = 5;
+        ApplyHttpTimeouts(m_main->m_config);
         m_main->m_tts.SetServer("127.0.0.1", UnusedPort());
         m_main->m_tts.SetTimeouts(2000, 5000);
         m_main->m_player.SetWorkFolder(m_dir);
@@ -108,8 +106,7 @@ class VsTestPageTest : public ::testing::Test {
         m_main.reset();
         StopServer();
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
-        ApplyHttpTimeouts(AppConfig());
+        ApplyHttpTimeouts(CConfig());
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -132,7 +129,7 @@ class VsTestPageTest : public ::testing::Test {
         }
         m_main->m_vsUFile.Reset();
         m_main->m_vsUFile.m_nWordCount = n;
-        m_sheet = std::make_unique<CVsSheet>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         ASSERT_TRUE(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)));
         m_sheet->Load();
         m_page = dynamic_cast<CVsTestPage*>(m_sheet->GetPage(1));
@@ -160,9 +157,7 @@ class VsTestPageTest : public ::testing::Test {
         }
     }
     bool Enabled(int id) const { return m_page->Button(id)->isEnabled(); }
-    int Count(const std::string& text) const {
-        return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text));
-    }
+    int Count(const std::string& text) const { return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text)); }
 
     // ---- A study server of our own.
     void StartServer() {
@@ -179,10 +174,9 @@ class VsTestPageTest : public ::testing::Test {
         m_port = m_server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->Run(); });
-        for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
-        AppConfig().m_bNetwork = 1;
+        for (int i = 0; i < 500 && !m_server->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
+        m_main->m_config.m_bNetwork = 1;
         // The learner's lesson numbers, as the main window takes them from study_download.
         CArgParse p = Download();
         m_main->m_vsUFile.m_nTIdx = p.GetInt("tIdx");
@@ -198,7 +192,7 @@ class VsTestPageTest : public ::testing::Test {
     // What the server holds for the learner's VS lesson.
     CArgParse Download() {
         std::string text;
-        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, 1), text));
+        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, 1), text));
         CArgParse p;
         p.Parse(text, ';');
         return p;
@@ -212,7 +206,6 @@ class VsTestPageTest : public ::testing::Test {
     std::function<void()> m_inBox;
     int m_answer = IDNO;
     MessageBoxHandler m_oldHandler;
-    CConfig m_saved;
     fs::path m_dir;
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;
@@ -249,8 +242,7 @@ TEST(VsTestHelpers, MakePermutationIsAPermutation) {
             ASSERT_EQ(static_cast<int>(p.size()), count);
             std::vector<int> sorted = p;
             std::sort(sorted.begin(), sorted.end());
-            for (int i = 0; i < count; ++i)
-                EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
+            for (int i = 0; i < count; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
         }
     }
 }
@@ -265,10 +257,9 @@ CVcWord* MakeWord(const std::string& f1, const std::string& f3) {
 TEST(VsTestHelpers, ChoicesHoldTheRightAnswerOnceAmongDistinctWords) {
     CTestClock clock;
     CZeVsFile file;
-    for (int i = 0; i < 12; ++i)
-        file.m_words.Add(MakeWord(StrFormat("w%d", i), StrFormat("m%d", i)));
-    file.m_words.GetAt(3)->SetField(3, "");     // never a distractor in kind 1
-    file.m_words.GetAt(4)->SetField(3, " M0 "); // the same meaning as word 0
+    for (int i = 0; i < 12; ++i) file.m_words.Add(MakeWord(StrFormat("w%d", i), StrFormat("m%d", i)));
+    file.m_words.GetAt(3)->SetField(3, "");            // never a distractor in kind 1
+    file.m_words.GetAt(4)->SetField(3, " M0 ");        // the same meaning as word 0
     std::set<int> rightPlaces;
     for (int round = 0; round < 40; ++round) {
         clock.Advance(13);
@@ -337,8 +328,7 @@ TEST_F(VsTestPageTest, EachKindSetsItsQuestionAndAnswerFields) {
             // Kind 4 chooses field 2; every word has it, so four choices.
             EXPECT_EQ(m_page->m_choices.size(), 4u);
             EXPECT_EQ(m_page->m_choices[static_cast<size_t>(m_page->m_nCorrectChoice - 1)], 0);
-            for (int c : m_page->m_choices)
-                EXPECT_FALSE(m_main->m_vsFile.GetWord(c)->GetField(a).empty());
+            for (int c : m_page->m_choices) EXPECT_FALSE(m_main->m_vsFile.GetWord(c)->GetField(a).empty());
         }
         // Listening kinds speak even with the sound off: the synthesis failure shows once.
         EXPECT_EQ(static_cast<int>(m_messages.size()), IsListeningKind(kind) ? 1 : 0);
@@ -575,21 +565,57 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
         if (round == 0)
             m_main->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
         else
-            AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", UnusedPort());
+            m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", UnusedPort());
         m_messages.clear();
         Show();
         AnswerAllRight();
-        EXPECT_EQ(m_messages, (std::vector<std::string>{
-                                  U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
+        EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
         EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
         EXPECT_EQ(m_page->m_bDone, 1);
     }
 }
 
+// A result report to a server that takes the connection and never answers: the window
+// goes on (its timers tick) with the learner's input blocked until the stall time-out,
+// then the page says the result was not sent.
+TEST_F(VsTestPageTest, AReportToASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    Load(2, {{1, 0}});
+    m_main->m_config.m_bNetwork = 1;
+    m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", silent.Port());
+    m_main->m_config.m_nStallTimeout = 1;
+    ApplyHttpTimeouts(m_main->m_config);
+    CTransferWatch watch(m_main->Transfers());
+    Show();
+    AnswerAllRight();
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
+    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
+}
+
+// A question spoken by a text-to-speech server that takes the connection and never
+// answers: the same, and the page shows the speech failure once.
+TEST_F(VsTestPageTest, SpeechFromASilentServerKeepsTheWindowGoingThenSaysSo) {
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    m_main->m_tts.SetServer("127.0.0.1", silent.Port());
+    m_main->m_tts.SetTimeouts(2000, 1000);
+    Load(3, {{3, 0}});
+    m_page->m_bSound = 1;
+    CTransferWatch watch(m_main->Transfers());
+    Show();
+    EXPECT_GT(watch.m_nTicksDuring, 10);
+    EXPECT_TRUE(watch.m_bBlocked);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], TtsErrorText(m_main->m_tts.m_nLastError));
+    EXPECT_NE(m_main->m_tts.m_nLastError, 0);
+}
+
 TEST_F(VsTestPageTest, LargeLessonsNeverIndexPastTheResultHolder) {
     Load(203, {{1, 0}}, 7);
-    for (int t = 1; t <= 5; ++t)
-        EXPECT_TRUE(m_page->Button(CVsTestPage::TestButtonId(t))->isVisibleTo(m_page));
+    for (int t = 1; t <= 5; ++t) EXPECT_TRUE(m_page->Button(CVsTestPage::TestButtonId(t))->isVisibleTo(m_page));
     Show();
     AnswerAllRight();
     EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 203);
@@ -610,7 +636,7 @@ TEST_F(VsTestPageTest, TestButtonsFollowTheTestCount) {
 
 TEST_F(VsTestPageTest, WithNetworkALaterOpenTestIsRefusedAndAnEarlierOneAsked) {
     Load(3, {{1, 0}, {1, 0}});
-    AppConfig().m_bNetwork = 1;
+    m_main->m_config.m_bNetwork = 1;
     m_main->m_vsUFile.SetScore(1, 3);
     Show();
     m_page->OnCommand(CVsTestPage::IDC_TEST2); // test 1 is done
@@ -630,10 +656,10 @@ TEST_F(VsTestPageTest, WithNetworkALaterOpenTestIsRefusedAndAnEarlierOneAsked) {
 TEST_F(VsTestPageTest, QueryStopForTheRecordingPage) {
     Load(2, {{1, 0}, {1, 0}});
     Show();
-    AppConfig().m_bNetwork = 1;
+    m_main->m_config.m_bNetwork = 1;
     EXPECT_EQ(m_page->QueryStop(1, 2), 0);
     EXPECT_TRUE(m_messages.empty());
-    AppConfig().m_bNetwork = 0;
+    m_main->m_config.m_bNetwork = 0;
     EXPECT_EQ(m_page->QueryStop(1, 2), 1);
     m_answer = IDNO;
     EXPECT_EQ(m_page->QueryStop(1, 0), 0);

@@ -1,8 +1,8 @@
 // A WS sheet on a stand-in main window, a study server of our own on a free loopback port
 // (its request log kept), and what the server holds for the learner.
 #pragma once
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "data/ws_records.h"
 #include "modules/ws/ws_sheet.h"
 #include "net/http_client.h"
@@ -47,7 +47,6 @@ class WsFixture : public ::testing::Test {
             if (m_inBox) m_inBox(text);
             return type == MB_YESNO ? m_answer : IDOK;
         });
-        m_saved = AppConfig();
         m_dir = fs::temp_directory_path() /
                 StrFormat("ws-test-%d-%d", static_cast<int>(getpid()), static_cast<int>(++Counter()));
         fs::create_directories(m_dir / "work");
@@ -62,10 +61,10 @@ class WsFixture : public ::testing::Test {
         m_oldXdg = xdg ? xdg : "";
         m_hadXdg = xdg != nullptr;
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        AppConfig().m_bNetwork = 0;
-        AppConfig().m_nConnectTimeout = 2;
-        AppConfig().m_nStallTimeout = 5;
-        ApplyHttpTimeouts(AppConfig());
+        m_config.m_bNetwork = 0;
+        m_config.m_nConnectTimeout = 2;
+        m_config.m_nStallTimeout = 5;
+        ApplyHttpTimeouts(m_config);
         NewWindow();
     }
     void TearDown() override {
@@ -79,8 +78,7 @@ class WsFixture : public ::testing::Test {
             setenv("XDG_CONFIG_HOME", m_oldXdg.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        AppConfig() = m_saved;
-        ApplyHttpTimeouts(AppConfig());
+        ApplyHttpTimeouts(CConfig());
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -94,6 +92,7 @@ class WsFixture : public ::testing::Test {
         m_sheet.reset();
         m_main.reset(); // one main window at a time
         m_main = std::make_unique<CTestMainWindow>();
+        m_main->m_config = m_config;
         m_main->m_player.SetWorkFolder(m_dir / "work");
         m_main->m_player2.SetWorkFolder(m_dir / "work");
         m_main->m_recorder.SetWorkFolder(m_dir / "work");
@@ -137,11 +136,17 @@ class WsFixture : public ::testing::Test {
     }
     // The sheet over the window's records, its pages created and loaded.
     void MakeSheet() {
-        m_sheet = std::make_unique<CWsSheet>();
+        m_sheet = std::make_unique<CWsSheet>(*m_main);
         ASSERT_TRUE(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)));
         ASSERT_TRUE(m_sheet->Load());
     }
     CZeWsUFile& U() { return m_main->m_wsUFile; }
+    // Network on or off in the window's settings (kept for the next window too).
+    void Network(int on) {
+        m_config.m_bNetwork = on;
+        m_main->m_config.m_bNetwork = on;
+    }
+    const std::string& Server() const { return m_config.m_strStudyServer; }
 
     // ---- The study server
     void StartServer() {
@@ -164,8 +169,9 @@ class WsFixture : public ::testing::Test {
         m_thread = std::thread([this] { m_server->Run(); });
         for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        AppConfig().m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
-        AppConfig().m_bNetwork = 1;
+        m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", m_port);
+        m_config.m_bNetwork = 1;
+        m_main->m_config = m_config;
         SetIds();
     }
     void StopServer() {
@@ -184,7 +190,7 @@ class WsFixture : public ::testing::Test {
     // What study_download answers for the learner's WS lesson.
     CArgParse Progress() {
         std::string text;
-        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(m_main->m_studyInfo, 4), text));
+        EXPECT_TRUE(DownloadToString(StudyDownloadUrl(Server(), m_main->m_studyInfo, 4), text));
         CArgParse p;
         p.Parse(text, ';');
         return p;
@@ -194,7 +200,7 @@ class WsFixture : public ::testing::Test {
         const fs::path path = m_dir / StrFormat("fetched-%d", n);
         std::error_code ec;
         fs::remove(path, ec);
-        if (!DownloadToFile(WnsDownloadUrl(m_main->m_studyInfo, U().BuildIndexQuery(), n), path))
+        if (!DownloadToFile(WnsDownloadUrl(Server(), m_main->m_studyInfo, U().BuildIndexQuery(), n), path))
             return false;
         return out.LoadArchiveFile(path) != 0;
     }
@@ -226,7 +232,7 @@ class WsFixture : public ::testing::Test {
     std::function<void(const std::string&)> m_inBox;
     int m_answer = IDYES;
     MessageBoxHandler m_oldHandler;
-    CConfig m_saved;
+    CConfig m_config;
     fs::path m_dir;
     std::unique_ptr<CStudyServer> m_server;
     std::thread m_thread;

@@ -143,7 +143,8 @@ TEST_F(WsRecTest, RecordingAtStageThreeUploadsWithoutCompletionReport) {
     // On the server: WS_REC_1 is the take, it decodes, and Recording is 1; no report yet.
     EXPECT_EQ(Progress().GetInt("Recording"), 1);
     const fs::path fetched = m_dir / "fetched.mp3";
-    ASSERT_TRUE(DownloadToFile(RecDownloadUrl(m_main->m_studyInfo, 4, U().BuildIndexQuery(), 1), fetched));
+    ASSERT_TRUE(
+        DownloadToFile(RecDownloadUrl(Server(), m_main->m_studyInfo, 4, U().BuildIndexQuery(), 1), fetched));
     EXPECT_EQ(ReadAll(fetched), bytes);
     CMp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(fetched));
@@ -191,7 +192,7 @@ TEST_F(WsRecTest, AtStageFourTheUnitIsReportedOnce) {
 
 TEST_F(WsRecTest, NetworkOffStoresAndSendsNothing) {
     StartServer();
-    AppConfig().m_bNetwork = 0;
+    Network(0);
     Corrected(4);
     MakeSheet();
     Page()->ActivatePage(1);

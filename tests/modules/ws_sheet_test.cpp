@@ -24,7 +24,7 @@ TEST_F(WsSheetTest, ResultUploadPermissionCheckedOnTheServer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(StrFormat("case %d: network %d editable %d reviewer %d stage %d n %d", k, c.network,
                                c.editable, c.reviewer, c.stage, c.n));
-        AppConfig().m_bNetwork = c.network;
+        Network(c.network);
         m_main->m_studyInfo.m_nEditable = c.editable;
         m_main->m_studyInfo.m_bReviewer = c.reviewer;
         U().Study1 = 7;
@@ -36,7 +36,7 @@ TEST_F(WsSheetTest, ResultUploadPermissionCheckedOnTheServer) {
         m_messages.clear();
         EXPECT_EQ(m_sheet->UploadResultFile(c.n), c.uploaded ? 1 : 0);
         EXPECT_TRUE(m_messages.empty()) << "a refusal or an upload shows nothing";
-        AppConfig().m_bNetwork = 1;
+        Network(1);
         CZeWsUFile back;
         const bool has = ServerResult(c.n, back);
         if (c.uploaded) {
@@ -107,10 +107,10 @@ TEST_F(WsSheetTest, CompletionIsReportedFromStageFourWithTheRecording) {
     m_sheet->ReportStudyComplete();
     EXPECT_EQ(Requests("study_complete"), 0);
     U().Recording = 1;
-    AppConfig().m_bNetwork = 0;
+    Network(0);
     m_sheet->ReportStudyComplete();
     EXPECT_EQ(Requests("study_complete"), 0);
-    AppConfig().m_bNetwork = 1;
+    Network(1);
     // The editable value is not consulted.
     m_main->m_studyInfo.m_nEditable = 0;
     m_sheet->ReportStudyComplete();

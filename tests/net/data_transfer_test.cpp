@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "data/data_file.h"
 #include "loopback_server.h"
 #include "net/study_api.h"

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <thread>
 
-#include "app/settings/config.h"
-#include "app/settings/study_info.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
 #include "loopback_server.h"
 #include "net/data_transfer.h"
 #include "net/http_client.h"
@@ -23,7 +23,6 @@ namespace {
 class StudyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_saved = AppConfig();
         m_timeouts = HttpTimeouts();
         m_oldHandler = SetMessageBoxHandler([this](const std::string& text, unsigned) {
             m_messages.push_back(Cp949ToUtf8(text));
@@ -32,7 +31,6 @@ protected:
     }
     void TearDown() override {
         SetMessageBoxHandler(m_oldHandler);
-        AppConfig() = m_saved;
         HttpTimeouts() = m_timeouts;
     }
 
@@ -46,10 +44,16 @@ protected:
         return info;
     }
 
+    // What a caller does with a request's result: shows the failure's message.
+    CNetResult Show(CNetResult r) {
+        if (!r.m_bOk && r.m_failure) m_messages.push_back(Cp949ToUtf8(StudyMessage(*r.m_failure)));
+        return r;
+    }
+
     std::vector<std::string> m_messages;
+    CConfig m_config;
 
 private:
-    CConfig m_saved;
     CHttpTimeouts m_timeouts;
     MessageBoxHandler m_oldHandler;
 };
@@ -81,8 +85,8 @@ TEST(StudyQuery, IsTrueAnswerNeedsExactlyTrue) {
 
 // Every address of the catalogue, built from a session whose values need escaping.
 TEST_F(StudyFixture, CatalogueAddresses) {
-    AppConfig().m_strStudyServer = "study.example:8080";
-    AppConfig().m_strWebHost = "web.example";
+    m_config.m_strStudyServer = "study.example:8080";
+    m_config.m_strWebHost = "web.example";
     CStudyInfo info = Session("김 a&lect=WS");
     info.m_strVolume = "Vol 04";
     const std::string id = "%B1%E8%20a%26lect%3DWS";
@@ -92,38 +96,38 @@ TEST_F(StudyFixture, CatalogueAddresses) {
     struct {
         std::string got, want;
     } cases[] = {
-        {StudyServerBase(), b},
+        {StudyServerBase(m_config.m_strStudyServer), b},
         {BuildStudyQuery(info, 0, false), s},
         {BuildStudyQuery(info, MODULE_WS, false), s + "&lect=WS"},
         {BuildStudyQuery(info, MODULE_SS, true), s + "&lect=SS&id=" + id},
         {BuildStudyQuery(info, 0, true), s + "&id=" + id},
-        {DayStudyInfoUrl(info), b + "/daystudy_info.asp?" + s},
-        {StudyDownloadUrl(info, MODULE_LS), b + "/study_download.asp?" + s + "&lect=LS&id=" + id},
-        {LectFileUrl(info, MODULE_VS, idx), b + "/lect_file.asp?" + s + "&lect=VS&" + idx},
-        {LnsDownloadUrl(info, idx, 3), b + "/lns_download.asp?" + s + "&" + idx + "&lect=LS&id=" + id + "&topic=3"},
-        {WnsDownloadUrl(info, idx, 4), b + "/wns_download.asp?" + s + "&" + idx + "&lect=WS&file=4"},
-        {RecDownloadUrl(info, MODULE_LS, idx, 2), b + "/rec_download.asp?" + s + "&lect=LS&id=" + id + "&rec=2&" + idx},
-        {RecDownloadUrl(info, MODULE_VS, idx, 1), b + "/rec_download.asp?" + s + "&lect=VS&id=" + id + "&rec=1&" + idx},
-        {RecUploadUrl(), b + "/rec_upload.asp"},
-        {LnsUploadUrl(), b + "/lns_upload.asp"},
-        {WnsUploadUrl(), b + "/wns_upload.asp"},
-        {VsTestResultUrl(info, idx, 2, 85, "1101"),
+        {DayStudyInfoUrl(m_config.m_strStudyServer, info), b + "/daystudy_info.asp?" + s},
+        {StudyDownloadUrl(m_config.m_strStudyServer, info, MODULE_LS), b + "/study_download.asp?" + s + "&lect=LS&id=" + id},
+        {LectFileUrl(m_config.m_strStudyServer, info, MODULE_VS, idx), b + "/lect_file.asp?" + s + "&lect=VS&" + idx},
+        {LnsDownloadUrl(m_config.m_strStudyServer, info, idx, 3), b + "/lns_download.asp?" + s + "&" + idx + "&lect=LS&id=" + id + "&topic=3"},
+        {WnsDownloadUrl(m_config.m_strStudyServer, info, idx, 4), b + "/wns_download.asp?" + s + "&" + idx + "&lect=WS&file=4"},
+        {RecDownloadUrl(m_config.m_strStudyServer, info, MODULE_LS, idx, 2), b + "/rec_download.asp?" + s + "&lect=LS&id=" + id + "&rec=2&" + idx},
+        {RecDownloadUrl(m_config.m_strStudyServer, info, MODULE_VS, idx, 1), b + "/rec_download.asp?" + s + "&lect=VS&id=" + id + "&rec=1&" + idx},
+        {RecUploadUrl(m_config.m_strStudyServer), b + "/rec_upload.asp"},
+        {LnsUploadUrl(m_config.m_strStudyServer), b + "/lns_upload.asp"},
+        {WnsUploadUrl(m_config.m_strStudyServer), b + "/wns_upload.asp"},
+        {VsTestResultUrl(m_config.m_strStudyServer, info, idx, 2, 85, "1101"),
          b + "/study_upload.asp?" + s + "&lect=VS&id=" + id + "&" + idx + "&test=2&result=85&answer=1101&upload=test"},
-        {LsFilloutResultUrl(info, idx, 3, 70),
+        {LsFilloutResultUrl(m_config.m_strStudyServer, info, idx, 3, 70),
          b + "/study_upload.asp?" + s + "&lect=LS&id=" + id + "&" + idx + "&test=3&result=70&upload=fillout"},
-        {LsTestResultUrl(info, idx, 3, 60),
+        {LsTestResultUrl(m_config.m_strStudyServer, info, idx, 3, 60),
          b + "/study_upload.asp?" + s + "&lect=LS&id=" + id + "&" + idx + "&test=3&result=60&upload=test"},
-        {SsStudyDoneUrl(info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=st"},
-        {SsTestDoneUrl(info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=test"},
-        {WsCheckupResultUrl(info, idx, 90),
+        {SsStudyDoneUrl(m_config.m_strStudyServer, info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=st"},
+        {SsTestDoneUrl(m_config.m_strStudyServer, info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=test"},
+        {WsCheckupResultUrl(m_config.m_strStudyServer, info, idx, 90),
          b + "/study_upload.asp?" + s + "&lect=WS&id=" + id + "&" + idx + "&upload=checkup&result=90"},
-        {WsFeedbackUrl(info, idx, 95),
+        {WsFeedbackUrl(m_config.m_strStudyServer, info, idx, 95),
          b + "/study_upload.asp?" + s + "&lect=WS&id=" + id + "&" + idx + "&result=95&upload=feedback"},
-        {StudyCompleteUrl(info, MODULE_WS, idx), b + "/study_complete.asp?" + s + "&lect=WS&id=" + id + "&" + idx},
-        {GCheckPopupUrl("G 12&x"), b + "/gcheck_popup.asp?name=G%2012%26x"},
-        {RcPageUrl(info), "http://web.example/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=" + id +
+        {StudyCompleteUrl(m_config.m_strStudyServer, info, MODULE_WS, idx), b + "/study_complete.asp?" + s + "&lect=WS&id=" + id + "&" + idx},
+        {GCheckPopupUrl(m_config.m_strStudyServer, "G 12&x"), b + "/gcheck_popup.asp?name=G%2012%26x"},
+        {RcPageUrl(m_config.m_strWebHost, info), "http://web.example/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=" + id +
                               "&date=20080619"},
-        {SsLectureUrl(info, 12), "http://web.example/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=12&semester=ESL5"},
+        {SsLectureUrl(m_config.m_strWebHost, info, 12), "http://web.example/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=12&semester=ESL5"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -179,8 +183,8 @@ TEST_F(StudyFixture, ReportCountsOnlyTrue) {
         m_messages.clear();
         CLoopbackServer server(
             [&](CLoopbackServer&, int fd, const std::string&) { CLoopbackServer::SendAll(fd, c.answer); });
-        AppConfig().m_strStudyServer = server.Base();
-        EXPECT_EQ(SendReport(SsStudyDoneUrl(Session(), "tIdx=1&sIdx=2&pIdx=3"), StudyMsg::StudyResultFailed), c.ok);
+        m_config.m_strStudyServer = server.Base();
+        EXPECT_EQ(Show(SendReport(SsStudyDoneUrl(m_config.m_strStudyServer, Session(), "tIdx=1&sIdx=2&pIdx=3"), StudyMsg::StudyResultFailed)).m_bOk, c.ok);
         EXPECT_EQ(m_messages, c.ok ? std::vector<std::string>{}
                                    : std::vector<std::string>{"학습결과를 전송하지 못했습니다."});
         ASSERT_EQ(server.RequestCount(), 1u);
@@ -190,20 +194,20 @@ TEST_F(StudyFixture, ReportCountsOnlyTrue) {
                   0u);
     }
     m_messages.clear();
-    AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(CLoopbackServer::DeadPort());
-    EXPECT_FALSE(SendReport(StudyCompleteUrl(Session(), MODULE_VS, "tIdx=1&sIdx=2&pIdx=3"), StudyMsg::CompleteFailed));
+    m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(CLoopbackServer::DeadPort());
+    EXPECT_FALSE(Show(SendReport(StudyCompleteUrl(m_config.m_strStudyServer, Session(), MODULE_VS, "tIdx=1&sIdx=2&pIdx=3"), StudyMsg::CompleteFailed)));
     EXPECT_EQ(m_messages, std::vector<std::string>{"학습완료를 전송하지 못했습니다."});
 }
 
 TEST_F(StudyFixture, MayReportNeedsNetworkAndEditable) {
     CStudyInfo info = Session();
-    AppConfig().m_bNetwork = 1;
-    EXPECT_TRUE(MayReport(info));
+    m_config.m_bNetwork = 1;
+    EXPECT_TRUE(MayReport(m_config.m_bNetwork, info));
     info.m_nEditable = 0;
-    EXPECT_FALSE(MayReport(info));
+    EXPECT_FALSE(MayReport(m_config.m_bNetwork, info));
     info.m_nEditable = 1;
-    AppConfig().m_bNetwork = 0;
-    EXPECT_FALSE(MayReport(info));
+    m_config.m_bNetwork = 0;
+    EXPECT_FALSE(MayReport(m_config.m_bNetwork, info));
 }
 
 // ---------------------------------------------------------------------------------
@@ -235,11 +239,11 @@ TEST_F(StudyFixture, LoadStudyInfoReadsTheDayStudyAnswer) {
         CLoopbackServer server([&](CLoopbackServer&, int fd, const std::string&) {
             CLoopbackServer::SendAll(fd, CLoopbackServer::Answer(c.body));
         });
-        AppConfig().m_strStudyServer = server.Base();
-        AppConfig().m_bNetwork = 1;
-        AppConfig().m_bKestoHome = 0;
+        m_config.m_strStudyServer = server.Base();
+        m_config.m_bNetwork = 1;
+        m_config.m_bKestoHome = 0;
         CStudyInfo info;
-        EXPECT_EQ(LoadStudyInfo(kArgs, info, AppConfig()), c.ok) << c.name;
+        EXPECT_EQ(Show(LoadStudyInfo(kArgs, info, m_config)).m_bOk, c.ok) << c.name;
         ASSERT_EQ(server.RequestCount(), 1u) << c.name;
         EXPECT_EQ(server.Requests()[0].rfind(kDayInfoRequest, 0), 0u) << c.name;
         if (c.ok) {
@@ -254,20 +258,20 @@ TEST_F(StudyFixture, LoadStudyInfoReadsTheDayStudyAnswer) {
 }
 
 TEST_F(StudyFixture, LoadStudyInfoServerDown) {
-    AppConfig().m_strStudyServer = "127.0.0.1:" + std::to_string(CLoopbackServer::DeadPort());
-    AppConfig().m_bNetwork = 1;
+    m_config.m_strStudyServer = "127.0.0.1:" + std::to_string(CLoopbackServer::DeadPort());
+    m_config.m_bNetwork = 1;
     CStudyInfo info;
-    EXPECT_FALSE(LoadStudyInfo(kArgs, info, AppConfig()));
+    EXPECT_FALSE(Show(LoadStudyInfo(kArgs, info, m_config)));
     EXPECT_EQ(m_messages, std::vector<std::string>{"서버에서 학습정보를 가져오지 못했습니다."});
 }
 
 TEST_F(StudyFixture, LoadStudyInfoStalledServerFailsWithTheTimeout) {
     CLoopbackServer server([](CLoopbackServer& s, int, const std::string&) { s.WaitForStop(); });
-    AppConfig().m_strStudyServer = server.Base();
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_nStallTimeout = 1;
+    m_config.m_strStudyServer = server.Base();
+    m_config.m_bNetwork = 1;
+    m_config.m_nStallTimeout = 1;
     CStudyInfo info;
-    EXPECT_FALSE(LoadStudyInfo(kArgs, info, AppConfig()));
+    EXPECT_FALSE(Show(LoadStudyInfo(kArgs, info, m_config)));
     EXPECT_EQ(HttpTimeouts().m_nStallMs, 1000);
     EXPECT_EQ(m_messages, std::vector<std::string>{"서버에서 학습정보를 가져오지 못했습니다."});
 }
@@ -276,15 +280,15 @@ TEST_F(StudyFixture, LoadStudyInfoWithNetworkOffAsksNobody) {
     CLoopbackServer server([](CLoopbackServer&, int fd, const std::string&) {
         CLoopbackServer::SendAll(fd, CLoopbackServer::Answer("VS=0;LS=0;SS=0;WS=0;RC=0;LC=0"));
     });
-    AppConfig().m_strStudyServer = server.Base();
+    m_config.m_strStudyServer = server.Base();
     // Network off in the settings, or turned off by the argument.
     for (bool byArgument : {false, true}) {
-        AppConfig().m_bNetwork = byArgument ? 1 : 0;
+        m_config.m_bNetwork = byArgument ? 1 : 0;
         std::vector<std::string> args = kArgs;
         if (byArgument) args[0] += ";Network=no";
         CStudyInfo info;
-        EXPECT_TRUE(LoadStudyInfo(args, info, AppConfig()));
-        EXPECT_EQ(AppConfig().m_bNetwork, 0);
+        EXPECT_TRUE(Show(LoadStudyInfo(args, info, m_config)));
+        EXPECT_EQ(m_config.m_bNetwork, 0);
         for (int m = MODULE_VS; m <= MODULE_LC; ++m) EXPECT_EQ(info.IsModuleAvailable(m), 1);
     }
     EXPECT_EQ(server.RequestCount(), 0u);
@@ -295,12 +299,12 @@ TEST_F(StudyFixture, LoadStudyInfoBadArgumentAsksNobody) {
     CLoopbackServer server([](CLoopbackServer&, int fd, const std::string&) {
         CLoopbackServer::SendAll(fd, CLoopbackServer::Answer("VS=1;LS=1;SS=1;WS=1;RC=1;LC=1"));
     });
-    AppConfig().m_strStudyServer = server.Base();
-    AppConfig().m_bNetwork = 1;
-    AppConfig().m_bKestoHome = 0;
+    m_config.m_strStudyServer = server.Base();
+    m_config.m_bNetwork = 1;
+    m_config.m_bKestoHome = 0;
     CStudyInfo info;
-    EXPECT_FALSE(LoadStudyInfo({"semester=ESL5;volumn=Vol04;date=20080619;id=kim01;lect=XX"}, info, AppConfig()));
-    EXPECT_FALSE(LoadStudyInfo({}, info, AppConfig()));
+    EXPECT_FALSE(Show(LoadStudyInfo({"semester=ESL5;volumn=Vol04;date=20080619;id=kim01;lect=XX"}, info, m_config)));
+    EXPECT_FALSE(Show(LoadStudyInfo({}, info, m_config)));
     EXPECT_EQ(m_messages, (std::vector<std::string>{"잘못된 실행입니다.", "잘못된 실행입니다."}));
     EXPECT_EQ(server.RequestCount(), 0u);
 }

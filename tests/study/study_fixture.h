@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,6 +58,8 @@ protected:
     std::unique_ptr<CStudyServer> server;
     std::thread thread;
     int port = -1;
+    // Changes to the server's options before Start (time-outs, bounds).
+    std::function<void(StudyServerOptions&)> tune;
 
     void SetUp() override {
         std::random_device rd;
@@ -106,6 +109,7 @@ protected:
         opt.course = course;
         opt.data = data;
         opt.maxRequestBytes = maxRequest;
+        if (tune) tune(opt);
         server = std::make_unique<CStudyServer>(opt);
         std::string error;
         ASSERT_TRUE(server->Init(error)) << error;

@@ -1,6 +1,6 @@
 // The client library on its own: settings, error texts, the speech buffer, and answers
 // the real server never gives, from a scripted fake server.
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "audio/speech_buffer.h"
 #include "audio/tts_client.h"
 #include "audio/tts_lib.h"

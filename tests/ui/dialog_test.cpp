@@ -3,8 +3,8 @@
 #include "ui/message_box_qt.h"
 #include "ui/twinkle_setup_dialog.h"
 
-#include "app/settings/config.h"
-#include "app/settings/ini_file.h"
+#include "settings/config.h"
+#include "settings/ini_file.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
 
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(TwinkleDialogTest, OpensWithEnglishFirstAndTheStoredTimings) {
-    CTwinkleSetupDlg dlg(nullptr, &config);
+    CTwinkleSetupDlg dlg(config);
     EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("깜박임 설정"));
     EXPECT_TRUE(dlg.EnglishFirstButton()->isChecked());
     EXPECT_EQ(dlg.EnglishFirstButton()->text(), QString::fromUtf8("영어 - 한글 순으로 보기"));
@@ -75,7 +75,7 @@ TEST_F(TwinkleDialogTest, OkStoresTheTimingsAndTheOrderIsForThisRunOnly) {
         dlg.accept();
         return dlg.result();
     });
-    CTwinkleSetupDlg dlg(nullptr, &config);
+    CTwinkleSetupDlg dlg(config);
     ASSERT_EQ(ExecModal(dlg), QDialog::Accepted);
     EXPECT_EQ(dlg.m_bEnglishFirst, 0);
     EXPECT_EQ(config.m_nFirstTwinkleTime, 5);
@@ -95,7 +95,7 @@ TEST_F(TwinkleDialogTest, OkStoresTheTimingsAndTheOrderIsForThisRunOnly) {
         EXPECT_EQ(v, k.value) << k.key;
     }
     // Next time it opens English first again.
-    CTwinkleSetupDlg again(nullptr, &config);
+    CTwinkleSetupDlg again(config);
     EXPECT_TRUE(again.EnglishFirstButton()->isChecked());
     EXPECT_EQ(again.m_bEnglishFirst, 1);
 }
@@ -103,7 +103,7 @@ TEST_F(TwinkleDialogTest, OkStoresTheTimingsAndTheOrderIsForThisRunOnly) {
 TEST_F(TwinkleDialogTest, AValueOutsideTheListIsKeptNotZeroed) {
     config.m_nFirstTwinkleTime = 0;
     config.m_nSecondTwinkleTime = 11;
-    CTwinkleSetupDlg dlg(nullptr, &config);
+    CTwinkleSetupDlg dlg(config);
     EXPECT_EQ(dlg.Combo(CTwinkleSetupDlg::IDC_FIRST_TIME)->currentIndex(), -1);
     EXPECT_EQ(dlg.Combo(CTwinkleSetupDlg::IDC_SECOND_TIME)->currentIndex(), -1);
     dlg.accept();
@@ -113,7 +113,7 @@ TEST_F(TwinkleDialogTest, AValueOutsideTheListIsKeptNotZeroed) {
 }
 
 TEST_F(TwinkleDialogTest, CancelChangesNothing) {
-    CTwinkleSetupDlg dlg(nullptr, &config);
+    CTwinkleSetupDlg dlg(config);
     dlg.Combo(CTwinkleSetupDlg::IDC_FIRST_TIME)->setCurrentIndex(9);
     dlg.reject();
     EXPECT_EQ(config.m_nFirstTwinkleTime, 3);

@@ -7,6 +7,7 @@
 #include "audio/audio_output.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
+#include "ui/sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ void WriteMicrophone(const fs::path& path) {
 }
 
 class CProbeRecPage : public CRecPage {
-  public:
+public:
     void SelectItem(int index, int) override {
         m_nCurItem = index;
         selected.push_back(index);
@@ -63,7 +64,7 @@ class CProbeRecPage : public CRecPage {
 };
 
 class RecPageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("recpage_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -72,6 +73,7 @@ class RecPageTest : public ::testing::Test {
         main.m_recorder.SetWorkFolder(dir);
         main.m_player.SetWorkFolder(dir);
         main.m_player2.SetWorkFolder(dir);
+        page.m_pSheet = &sheet;  // the page reaches the window's services through it
         WriteMicrophone(dir / "in.raw");
         UseDisk();
         old = SetMessageBoxHandler([this](const std::string& text, unsigned type) {
@@ -114,6 +116,7 @@ class RecPageTest : public ::testing::Test {
     }
 
     CTestMainWindow main;
+    CZeSheet sheet{main};
     CProbeRecPage page;
     fs::path dir;
     std::vector<std::string> shown;
@@ -192,8 +195,7 @@ TEST_F(RecPageTest, StartFailuresLeaveThePageNotRecording) {
         const char* message;
     };
     const Case cases[] = {
-        {"open", [&] { main.m_recorder.SetWorkFolder(dir / "in.raw" / "sub"); },
-         "녹음파일을 열지 못했습니다."},
+        {"open", [&] { main.m_recorder.SetWorkFolder(dir / "in.raw" / "sub"); }, "녹음파일을 열지 못했습니다."},
         {"start",
          [&] {
              CAudioOutput::Instance().Shutdown();
@@ -292,10 +294,8 @@ TEST_F(RecPageTest, CompleteButtonAsksAndOnlyWhenAllRecordedAndNotRecording) {
     answer = IDNO;
     page.SendCommand(CRecPage::IDC_COMPLETE);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(
-        shown[0],
-        Utf8ToCp949("녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 "
-                    "내용을 수정을 하실려면 녹음완료 버턴을 누르기 전에 해 주세요"));
+    EXPECT_EQ(shown[0], Utf8ToCp949("녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 "
+                                    "내용을 수정을 하실려면 녹음완료 버턴을 누르기 전에 해 주세요"));
     EXPECT_EQ(page.m_bCompleted, 0);
     EXPECT_EQ(page.m_recBuffers.GetSize(), 2);
     answer = IDYES;

@@ -1,10 +1,10 @@
 #include "modules/ls/ls_sheet.h"
 
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/page.h"
 
 int CLsSheet::Load() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return 0;
     m_pFile = &main->m_lsFile;
     m_pUFile = &main->m_lsUFile;

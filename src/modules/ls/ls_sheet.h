@@ -8,7 +8,7 @@ class CZeLsUFile;
 
 class CLsSheet : public CZeSheet {
 public:
-    CLsSheet() = default;
+    explicit CLsSheet(CZeServices& services) : CZeSheet(services) {}
 
     // Binds the main window's LS lesson and result holder and readies the pages.
     int Load() override;

@@ -2,7 +2,7 @@
 
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/web_browser.h"
 
 CRcTestPage::CRcTestPage() = default;
@@ -20,10 +20,10 @@ void CRcTestPage::InitPage() {
     if (m_pBrowser) m_pBrowser->setGeometry(m_rcBrowser);
 }
 
-std::string CRcTestPage::PageAddress() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+std::string CRcTestPage::PageAddress() const {
+    CZeServices* main = Services();
     if (!main) return std::string();
-    return RcPageUrl(main->m_studyInfo);
+    return RcPageUrl(main->WebHost(), main->m_studyInfo);
 }
 
 void CRcTestPage::ActivatePage(int flag) {
@@ -36,7 +36,7 @@ void CRcTestPage::ActivatePage(int flag) {
     }
 }
 
-CRcSheet::CRcSheet() { AddPage(new CRcTestPage); }
+CRcSheet::CRcSheet(CZeServices& services) : CZeSheet(services) { AddPage(new CRcTestPage); }
 
 int CRcSheet::Load() {
     for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->InitPage();

@@ -24,8 +24,8 @@ public:
     // 1: opens the session's reading page; 0: navigates to "about:blank".
     void ActivatePage(int flag) override;
 
-    // The address ActivatePage(1) opens for the current session.
-    static std::string PageAddress();
+    // The address ActivatePage(1) opens for the current session (empty without a window).
+    std::string PageAddress() const;
 
     CWebBrowser2* m_pBrowser = nullptr;
     QRect m_rcBrowser{QPoint(12, 10), QPoint(852, 719)};
@@ -36,7 +36,7 @@ protected:
 
 class CRcSheet : public CZeSheet {
 public:
-    CRcSheet();
+    explicit CRcSheet(CZeServices& services);
     // Readies the page; the module has no lesson file.
     int Load() override;
     int HasData() override { return 1; }

@@ -1,10 +1,10 @@
 #include "modules/ss/ss_sheet.h"
 
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/page.h"
 
 int CSsSheet::Load() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return 0;
     m_pFile = &main->m_ssFile;
     m_pUFile = &main->m_ssUFile;

@@ -10,7 +10,7 @@ class CSsSentence;
 
 class CSsSheet : public CZeSheet {
 public:
-    CSsSheet() = default;
+    explicit CSsSheet(CZeServices& services) : CZeSheet(services) {}
 
     // Binds the main window's SS lesson and result holder, readies the pages and makes
     // sentence 0 current when the lesson has sentences.

@@ -1,16 +1,14 @@
 #include "modules/vs/vs_rec_page.h"
 
-#include "app/settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
-#include "net/data_transfer.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/strutil.h"
 #include "ui/font.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 
 #include <QPainter>
@@ -77,17 +75,19 @@ void CVsRecPage::InitPage() {
         m_recBuffers.SetCount(words);
         m_nItemCount = words;
         m_bMustRecord = words > 0 ? 1 : 0;
-    } else if (m_pUFile && m_pUFile->m_recording.IsEmpty() && AppConfig().m_bNetwork) {
-        if (CZeMainWindow* main = CZeMainWindow::Get())
-            DownloadDataFile(RecDownloadUrl(main->m_studyInfo, 1, m_pUFile->BuildIndexQuery(), 1),
-                             m_pUFile->m_recording);
+    } else if (CZeServices* main = Services(); main && m_pUFile && m_pUFile->m_recording.IsEmpty() &&
+                                                main->NetworkOn()) {
+        main->Transfers().DownloadData(
+            Utf8ToCp949("녹음파일"),
+            RecDownloadUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery(), 1),
+            m_pUFile->m_recording);
     }
     m_nCurItem = m_nItemCount > 0 ? 0 : -1;
     UpdateButtons();
 }
 
 void CVsRecPage::ActivatePage(int flag) {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!flag) {
         KillTimer(kTimerRec);
         AbandonRecording();
@@ -120,21 +120,21 @@ void CVsRecPage::ActivatePage(int flag) {
 
 void CVsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->m_player.Stop();
     if (m_bAutoPlay) SpeakWord();
     UpdateButtons();
     update();
 }
 
 void CVsRecPage::SpeakWord() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main || !m_pFile) return;
     const CVcWord* word = m_pFile->GetWord(m_nCurItem);
     if (!word) return;
     if (!m_speech.HasData() || m_nTtsWord != m_nCurItem) {
         m_speech.FreeSpeechBuffer();
         m_nTtsWord = -1;
-        if (!main->GetTts().Speak(word->GetField(1), m_speech) || !m_speech.HasData()) return;
+        if (!main->Transfers().Speak(main->GetTts(), word->GetField(1), m_speech) || !m_speech.HasData()) return;
         m_nTtsWord = m_nCurItem;
     }
     if (main->m_player.OpenBuffer(m_speech, 0)) main->m_player.Play(0);
@@ -171,11 +171,13 @@ int CVsRecPage::CompleteRecording() {
     std::error_code ec;
     fs::remove(JoinedRecordingPath(), ec);
     m_pUFile->m_bRecordingDone = 1;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (main) {
         main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
-        if (AppConfig().m_bNetwork && main->m_studyInfo.m_nEditable) {
-            if (!UploadDataFile(RecUploadUrl(), RecUploadName(main->m_studyInfo, 1, 1), m_pUFile->m_recording))
+        if (main->NetworkOn() && main->m_studyInfo.m_nEditable) {
+            if (!main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
+                                          RecUploadName(main->m_studyInfo, 1, 1), m_pUFile->m_recording,
+                                          StudyMsg::RecUploadFailed))
                 MessageBox(UploadFailed(), MB_OK);
         }
     }

@@ -1,14 +1,15 @@
 #include "modules/vs/vs_sheet.h"
 
-#include "app/settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_study_page.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/study_api.h"
+#include "text/cp949.h"
+#include "text/message_box.h"
 #include "text/strutil.h"
 #include "ui/font.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 
 #include <QPainter>
@@ -19,14 +20,14 @@ namespace {
 const char kFaceBatang[] = "\xB9\xD9\xC5\xC1"; // "바탕" in CP949
 }
 
-CVsSheet::CVsSheet() {
+CVsSheet::CVsSheet(CZeServices& services) : CZeSheet(services) {
     AddPage(new CVsStudyPage);
     AddPage(new CVsTestPage);
     AddPage(new CVsRecPage);
 }
 
 int CVsSheet::Load() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return 0;
     m_pFile = &main->m_vsFile;
     m_pUFile = &main->m_vsUFile;
@@ -83,8 +84,12 @@ void CVsSheet::ReportCompletion() {
     if (!m_pUFile->m_bRecordingDone) return;
     for (int t = 1; t <= m_pFile->GetTestCount(); ++t)
         if (m_pUFile->GetScore(t) < 0) return;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main || !main->m_studyInfo.m_nEditable) return;
-    if (!AppConfig().m_bNetwork) return;
-    SendReport(StudyCompleteUrl(main->m_studyInfo, 1, m_pUFile->BuildIndexQuery()), StudyMsg::CompleteFailed);
+    if (!main->NetworkOn()) return;
+    const CNetResult sent =
+        main->Transfers().Report(Utf8ToCp949("학습완료"),
+                                 StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery()),
+                                 StudyMsg::CompleteFailed);
+    if (!sent && sent.m_failure) MessageBox(StudyMessage(*sent.m_failure), MB_OK);
 }

@@ -24,7 +24,7 @@ class CVsSheet : public CZeSheet {
 public:
     enum { kRowHeight = 29 };
 
-    CVsSheet();
+    explicit CVsSheet(CZeServices& services);
 
     // Binds the main window's VS lesson and result records, then InitPage on pages 0..2.
     int Load() override;

@@ -1,6 +1,6 @@
 #include "modules/vs/vs_study_page.h"
 
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "resources/skin_bitmaps.h"
@@ -10,7 +10,7 @@
 #include "ui/bitmap_slider.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/tts_error.h"
 #include "ui/twinkle_setup_dialog.h"
@@ -31,12 +31,7 @@ const std::string kFaceArial = "Arial";
 // Marks exist for words 0..199.
 constexpr int kMaxMarkIndex = 199;
 
-struct ButtonDef {
-    int id;
-    int bitmap;
-    int x, y;
-};
-const ButtonDef kButtons[] = {
+const CImageButtonDef kButtons[] = {
     {1027, 160, 12, 676},  {1028, 150, 46, 676},  {1031, 191, 80, 676},  {1029, 159, 114, 676},
     {1030, 152, 148, 676}, {1032, 151, 12, 700},  {1034, 164, 144, 700}, {1035, 147, 326, 676},
     {1009, 157, 368, 676}, {1010, 154, 409, 676}, {1011, 156, 450, 676}, {1012, 161, 491, 676},
@@ -67,15 +62,10 @@ CVsStudyPage::~CVsStudyPage() = default;
 bool CVsStudyPage::OnInitDialog() {
     m_bmpSkin = LoadSkinBitmap(132);
     if (m_bmpSkin.isNull()) return false;
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kButtons)) return false;
     for (int n = 1; n <= 9; ++n) {
-        auto* button = new CKsImgButton(this, IDC_LAYOUT1 + n - 1);
-        if (!button->LoadStripAt(149, 687 + 19 * (n - 1), 711, true)) return false;
-        AddControl(button, IDC_LAYOUT1 + n - 1);
+        const CImageButtonDef layout{IDC_LAYOUT1 + n - 1, 149, 687 + 19 * (n - 1), 711};
+        if (!CreateImageButtons(*this, std::span(&layout, 1))) return false;
     }
     m_pVolume = new CBitmapSlider(this, IDC_VOLUME);
     m_pVolume->SetChannelBitmaps(219, 220, false, QColor());
@@ -125,13 +115,23 @@ void CVsStudyPage::InitPage() {
     UpdateControls();
 }
 
+const CConfig& CVsStudyPage::Settings() const {
+    static const CConfig defaults;
+    CZeServices* main = Services();
+    return main ? main->Config() : defaults;
+}
+
+void CVsStudyPage::OnTimersHeld(TickMs spent) {
+    if (m_dwDeadline) m_dwDeadline += spent;
+}
+
 void CVsStudyPage::ActivatePage(int flag) {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (flag) {
         if (m_pVolume && main) m_pVolume->SetPos(main->GetLineLevel());
         SetTimer(kTimerDeadline, 500);
         KillTimer(kTimerMove);
-        SetTimer(kTimerMove, AppConfig().m_nMoveTime);
+        SetTimer(kTimerMove, Settings().m_nMoveTime);
         SelectWord(0);
         UpdateControls();
     } else {
@@ -194,7 +194,7 @@ void CVsStudyPage::SelectWord(int index) {
 
 void CVsStudyPage::SpeakWord() {
     if (!HasWords() || !ValidWord(m_nCurWord)) return;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     const CVcWord* word = m_pFile->GetWord(m_nCurWord);
     if (!main || !word) return;
     ++m_nSpeakCount;
@@ -205,7 +205,7 @@ void CVsStudyPage::SpeakWord() {
         CTTSLib& tts = main->GetTts();
         tts.SetSpeed(m_nSpeed);
         ++m_nSynthesisCount;
-        if (tts.Speak(text, m_speech)) {
+        if (main->Transfers().Speak(tts, text, m_speech)) {
             m_nTtsWord = m_nCurWord;
             m_nTtsFailedWord = -1;
             haveAudio = true;
@@ -236,7 +236,7 @@ TickMs CVsStudyPage::ComputeDeadline(int audioMs) const {
 }
 
 void CVsStudyPage::OnDeadline() {
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->m_player.Stop();
     m_dwDeadline = 0;
     const bool more = m_nRepeat == kEndlessRepeat || m_nRepeatDone + 1 < m_nRepeat;
     if (m_nGroup == 1 || m_nRepeat == 1) {
@@ -285,7 +285,7 @@ void CVsStudyPage::OnDeadline() {
 
 void CVsStudyPage::PausePlayback() {
     m_bPlaying = 0;
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->m_player.Stop();
     m_dwDeadline = 0;
     SetHighlight(IDC_PLAY, false);
 }
@@ -330,7 +330,7 @@ void CVsStudyPage::StopBlink() {
 
 void CVsStudyPage::BlinkTick() {
     if (!m_bBlink || !m_bPlaying) return;
-    const CConfig& config = AppConfig();
+    const CConfig& config = Settings();
     ++m_nBlinkSeconds;
     if (m_bFirstPhase) {
         if (m_nBlinkSeconds < config.m_nFirstTwinkleTime) return;
@@ -369,7 +369,8 @@ void CVsStudyPage::OnBlinkButton() {
         return;
     }
     if (m_bPlaying) return;
-    CTwinkleSetupDlg dialog(this);
+    CConfig fallback;
+    CTwinkleSetupDlg dialog(Services() ? Services()->Config() : fallback, this);
     if (ExecModal(dialog) != QDialog::Accepted) return;
     m_bBlink = 1;
     SetHighlight(IDC_BLINK, true);
@@ -422,7 +423,7 @@ void CVsStudyPage::OnArrow(int delta) {
 }
 
 void CVsStudyPage::OnCommand(int id) {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     switch (id) {
     case IDC_SPEED: case IDC_GAP_BETWEEN: case IDC_GAP_WITHIN: case IDC_REPEAT: case IDC_GROUP:
         for (int s = 1; s <= 5; ++s)
@@ -522,7 +523,7 @@ void CVsStudyPage::OnTimer(unsigned id) {
 
 qintptr CVsStudyPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
     if (msg == static_cast<unsigned>(WM_SLIDER_MOVED) && wParam == static_cast<quintptr>(IDC_VOLUME)) {
-        if (CZeMainWindow* main = CZeMainWindow::Get())
+        if (CZeServices* main = Services())
             main->SetLineLevel(static_cast<int>(std::clamp<qintptr>(lParam, 0, 100)));
         return 0;
     }
@@ -605,7 +606,7 @@ std::string CVsStudyPage::SettingValueText() const {
 }
 
 std::string CVsStudyPage::PassLabel() const {
-    const int count = AppConfig().m_nTwinkleRepeatCount;
+    const int count = Settings().m_nTwinkleRepeatCount;
     const int pass = std::max(std::min(m_nBlinkPass, count - 1), 0) + 1;
     switch (pass) {
     case 1: return "1st";

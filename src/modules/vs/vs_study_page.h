@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CConfig;
+
 class CBitmapSlider;
 class CKsImgButton;
 class CVsSheet;
@@ -127,6 +129,9 @@ public:
     static QRect ListRect() { return QRect(kListX, kListY, 131, 29 * kListRows); }
     QRect ValueRect() const;
 
+    // A transfer held the timers: the word's deadline moves on by spent.
+    void OnTimersHeld(TickMs spent) override;
+
 protected:
     bool OnInitDialog() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -135,6 +140,8 @@ protected:
 
 private:
     CVsSheet* Sheet() const;
+    // The settings of the run (the defaults without a window).
+    const CConfig& Settings() const;
     bool HasWords() const;
     bool ValidWord(int index) const { return index >= 0 && index < WordCount(); }
     void DeriveFields();

@@ -1,6 +1,5 @@
 #include "modules/vs/vs_test_page.h"
 
-#include "app/settings/config.h"
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
 #include "net/study_api.h"
@@ -11,7 +10,7 @@
 #include "ui/command_ids.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
-#include "ui/main_window.h"
+#include "ui/services.h"
 #include "ui/text_draw.h"
 #include "ui/tts_error.h"
 
@@ -44,18 +43,13 @@ const std::string& Text(int which) {
 }
 enum { kAskStop, kGoRecording, kGoNextTest, kEndless, kTimesSuffix };
 
-struct ButtonDef {
-    int id;
-    int bitmap;
-    int x, y;
-};
 // The test buttons and their bitmaps (not consecutive: test 5 has its own artwork).
-constexpr ButtonDef kTestButtons[] = {
+constexpr CImageButtonDef kTestButtons[] = {
     {CVsTestPage::IDC_TEST1, 177, 7, 0},   {CVsTestPage::IDC_TEST2, 178, 83, 0},
     {CVsTestPage::IDC_TEST3, 179, 159, 0}, {CVsTestPage::IDC_TEST4, 180, 235, 0},
     {CVsTestPage::IDC_TEST5, 176, 311, 0},
 };
-constexpr ButtonDef kButtons[] = {
+constexpr CImageButtonDef kButtons[] = {
     {CVsTestPage::IDC_AUTO, 147, 470, 679},       {CVsTestPage::IDC_PREV, 174, 511, 679},
     {CVsTestPage::IDC_NEXT, 173, 552, 679},       {CVsTestPage::IDC_PLAY, 226, 593, 679},
     {CVsTestPage::IDC_OK, 225, 634, 679},         {CVsTestPage::IDC_REPEAT_DOWN, 172, 733, 687},
@@ -168,16 +162,7 @@ CVsTestPage::~CVsTestPage() = default;
 bool CVsTestPage::OnInitDialog() {
     m_bmpSkin = LoadSkinBitmap(227);
     if (m_bmpSkin.isNull()) return false;
-    for (const ButtonDef& def : kTestButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kTestButtons) || !CreateImageButtons(*this, kButtons)) return false;
     m_pAnswerBox = new CVsAnsEdit(this);
     const int top = kChoicesArea.top() + (kChoicesArea.height() - 50) / 2;
     if (!m_pAnswerBox->CreateEdit(WS_CHILD | ES_CENTER | ES_AUTOHSCROLL,
@@ -225,7 +210,7 @@ bool CVsTestPage::HasQuestion() const {
 }
 
 bool CVsTestPage::IsStrict() const {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     return !m_bDone && main && main->m_studyInfo.m_nEditable != 0;
 }
 
@@ -233,12 +218,21 @@ template <class F>
 int CVsTestPage::WithPageBox(F&& f) {
     const TickMs start = TickCount();
     const int result = f();
-    const TickMs spent = TickCount() - start;
     // The learner was reading the program's own question: that time is not his.
+    OnTimersHeld(TickCount() - start);
+    return result;
+}
+
+void CVsTestPage::OnTimersHeld(TickMs spent) {
     if (m_dwQuestionEnd) m_dwQuestionEnd += spent;
     if (m_dwAdvanceAt) m_dwAdvanceAt += spent;
     if (m_dwSoundEnd) m_dwSoundEnd += spent;
-    return result;
+}
+
+bool CVsTestPage::NetworkOn() const {
+    // A page without a window keeps the setting's default (on).
+    CZeServices* main = Services();
+    return !main || main->NetworkOn();
 }
 
 int CVsTestPage::PageMessageBox(const std::string& textCp949, unsigned type) {
@@ -268,7 +262,7 @@ void CVsTestPage::ActivatePage(int flag) {
         UpdateControls();
         return;
     }
-    if (CZeMainWindow* main = CZeMainWindow::Get()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->m_player.Stop();
     m_order.clear();
     KillTimer(kTimerId);
     // Nothing left over may act when the page is shown again.
@@ -280,7 +274,7 @@ void CVsTestPage::ActivatePage(int flag) {
 
 int CVsTestPage::QueryStop(int module, int page) {
     if (module == 1 && page == 2) {
-        if (!AppConfig().m_bNetwork) return 1;
+        if (!NetworkOn()) return 1;
         for (int t = 1; t <= TestCount(); ++t)
             if (!m_pUFile || m_pUFile->GetScore(t) < 0) return 0;
     }
@@ -291,11 +285,11 @@ int CVsTestPage::QueryStop(int module, int page) {
 void CVsTestPage::SelectTest(int t, int forced) {
     if (!m_pFile || t > TestCount()) return;
     if (t == m_nCurTest && !forced) return;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (main) main->m_player.Stop();
     if (!forced && m_nCurTest > 0 && t != m_nCurTest && t > 0 && !m_bDone) {
         // A later test waits until the open one is finished.
-        if (t > m_nCurTest && AppConfig().m_bNetwork) return;
+        if (t > m_nCurTest && NetworkOn()) return;
         if (!QueryStop(1, 1)) return;
     }
     m_nTtsWord = -1;
@@ -374,7 +368,7 @@ void CVsTestPage::GoToQuestion(int index) {
 
 void CVsTestPage::Answer(int code) {
     if (m_nSelected != 0 && m_nSelected == m_nCorrectChoice) return;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     const bool right = code == m_nCorrectChoice && code != 0;
     const bool first = m_nSelected == 0;
     m_nSelected = code;
@@ -401,7 +395,7 @@ void CVsTestPage::Answer(int code) {
 }
 
 void CVsTestPage::FinishTest() {
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     m_bDone = 1;
     m_dwQuestionEnd = 0;
     m_nRemainingMs = 0;
@@ -411,10 +405,13 @@ void CVsTestPage::FinishTest() {
         m_pUFile->SetScore(m_nCurTest, m_nRight);
         m_pUFile->SetAnswers(m_nCurTest, m_order, m_results);
     }
-    if (main && MayReport(main->m_studyInfo)) {
+    if (main && main->MayReport()) {
         const std::string index = m_pUFile ? m_pUFile->BuildIndexQuery() : std::string();
-        SendReport(VsTestResultUrl(main->m_studyInfo, index, m_nCurTest, m_nRight, m_strLastAnswerText),
-                   StudyMsg::ResultSendFailed);
+        const CNetResult sent = main->Transfers().Report(
+            Utf8ToCp949("테스트결과"),
+            VsTestResultUrl(main->StudyServer(), main->m_studyInfo, index, m_nCurTest, m_nRight, m_strLastAnswerText),
+            StudyMsg::ResultSendFailed);
+        if (!sent && sent.m_failure) MessageBox(StudyMessage(*sent.m_failure), MB_OK);
     }
     if (CVsSheet* sheet = Sheet()) sheet->ReportCompletion();
     UpdateControls();
@@ -425,7 +422,7 @@ void CVsTestPage::FinishTest() {
 
 void CVsTestPage::SpeakQuestion() {
     if (!HasQuestion()) return;
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!main) return;
     if (m_nTtsWord != m_nQuestion) {
         const int field = AnswerFields(m_nKind).question;
@@ -439,7 +436,7 @@ void CVsTestPage::SpeakQuestion() {
         } else {
             CTTSLib& tts = main->GetTts();
             tts.SetSpeed(100);
-            if (tts.Speak(text, m_speech)) {
+            if (main->Transfers().Speak(tts, text, m_speech)) {
                 m_nTtsWord = m_nQuestion;
             } else {
                 m_nTtsFailedQuestion = m_nQuestion;
@@ -608,7 +605,7 @@ void CVsTestPage::UpdateControls() {
 
 void CVsTestPage::DrawPage(QPainter& dc) {
     CZePage::DrawPage(dc);
-    CZeMainWindow* main = CZeMainWindow::Get();
+    CZeServices* main = Services();
     if (!HasQuestion() || !main) return;
     const int w = m_order[static_cast<size_t>(m_nQuestion)];
     const CVcWord* word = m_pFile->GetWord(w);

@@ -135,6 +135,10 @@ public:
     CZeVsFile* m_pFile = nullptr;
     CZeVsUFile* m_pUFile = nullptr;
 
+    // A transfer held the timers: the question's limit, the pending advance and the end
+    // of the sound move on by spent.
+    void OnTimersHeld(TickMs spent) override;
+
 protected:
     bool OnInitDialog() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -147,6 +151,7 @@ private:
     // Shows a box for the page: the page's timers rest while it is up and the open
     // question's deadlines move on by the time it was up.
     int PageMessageBox(const std::string& textCp949, unsigned type);
+    bool NetworkOn() const;
     template <class F>
     int WithPageBox(F&& f);
 

@@ -1,7 +1,7 @@
 #include "modules/ws/ws_marking_dlg.h"
 
 #include "data/ze_file.h"
-#include "modules/ws/ws_marks.h"
+#include "modules/ws/ws_mark_rules.h"
 #include "modules/ws/ws_rules.h"
 #include "text/message_box.h"
 #include "text/strutil.h"

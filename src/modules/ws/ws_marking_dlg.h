@@ -4,7 +4,7 @@
 // ExecModal, so tests can script them.
 #pragma once
 #include "data/ws_records.h"
-#include "modules/ws/gcheck_codes.h"
+#include "modules/ws/gcheck_code_rules.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "modules/ws/ws_segment_view.h"
 #include "modules/ws/ws_sheet.h"
 #include "modules/ws/ws_views.h"
-#include "app/settings/study_info.h"
+#include "settings/study_info.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "audio/media_player.h"

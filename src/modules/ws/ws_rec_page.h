@@ -4,7 +4,7 @@
 // it. Completing stores the take in the WS result record, uploads it and, once the
 // feedback is given, reports the unit complete.
 #pragma once
-#include "modules/ws/ws_segments.h"
+#include "modules/ws/ws_segment_rules.h"
 #include "ui/modeless_dialog.h"
 #include "ui/rec_page.h"
 

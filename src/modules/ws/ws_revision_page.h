@@ -4,7 +4,7 @@
 // the corrected text, the feedback and read-only views of the marks.
 #pragma once
 #include "modules/ws/ws_page.h"
-#include "modules/ws/ws_segments.h"
+#include "modules/ws/ws_segment_rules.h"
 #include "data/ws_records.h"
 #include "ui/modeless_dialog.h"
 

@@ -2,7 +2,7 @@
 // white, G-check stretches yellow, S-check stretches red), the round "G"/"S" marker in
 // front of each marked stretch, and the selected stretch filled blue.
 #pragma once
-#include "modules/ws/ws_segments.h"
+#include "modules/ws/ws_segment_rules.h"
 
 #include <QFont>
 

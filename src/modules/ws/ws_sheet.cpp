@@ -1,22 +1,40 @@
 #include "modules/ws/ws_sheet.h"
 
-#include "app/settings/config.h"
-#include "app/settings/work_folder.h"
+#include "settings/config.h"
+#include "settings/work_folder.h"
 #include "data/ws_records.h"
 #include "modules/ws/ws_1st_draft_page.h"
 #include "modules/ws/ws_checkup_page.h"
 #include "modules/ws/ws_rec_page.h"
 #include "modules/ws/ws_revision_page.h"
 #include "modules/ws/ws_rules.h"
-#include "net/data_transfer.h"
 #include "net/study_api.h"
+#include "text/cp949.h"
 #include "text/message_box.h"
-#include "ui/main_window.h"
 #include "ui/page.h"
+#include "ui/services.h"
+
+#include <map>
 
 namespace fs = std::filesystem;
 
-CWsSheet::CWsSheet() {
+namespace {
+// What the caption note names while a transfer runs.
+const std::string& What(const char* utf8) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(utf8);
+    if (it == cache.end()) it = cache.emplace(utf8, Utf8ToCp949(utf8)).first;
+    return it->second;
+}
+// Shows the failure's message, if any; true when the request succeeded.
+bool Judge(const CNetResult& r) {
+    if (r.m_bOk) return true;
+    if (r.m_failure) MessageBox(StudyMessage(*r.m_failure), MB_OK);
+    return false;
+}
+} // namespace
+
+CWsSheet::CWsSheet(CZeServices& services) : CZeSheet(services) {
     AddPage(new CWsCheckupPage);
     AddPage(new CWs1StDraftPage);
     AddPage(new CWsRevisionPage);
@@ -24,7 +42,7 @@ CWsSheet::CWsSheet() {
 }
 
 int CWsSheet::Load() {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Services();
     if (!main) return 0;
     m_pFile = &main->m_wsFile;
     m_pUFile = &main->m_wsUFile;
@@ -44,12 +62,12 @@ bool CWsSheet::PageReachable(int page) const {
 
 bool CWsSheet::MayUploadResult() const {
     const CStudyInfo& info = Info();
-    return Window() && m_pUFile &&
+    return Services() && m_pUFile &&
            WsMayUploadResult(NetworkOn(), info.m_nEditable, info.m_bReviewer, m_pUFile->Study2);
 }
 
 int CWsSheet::UploadResultFile(int n) {
-    CZeMainWindow* main = Window();
+    CZeServices* main = Services();
     if (!main || !m_pUFile || !MayUploadResult()) return 0;
     const CStudyInfo& info = main->m_studyInfo;
     const fs::path path = WorkFolder() / "ws";
@@ -58,77 +76,86 @@ int CWsSheet::UploadResultFile(int n) {
         return 0;
     }
     CZeDataFile file;
-    if (!file.LoadFromPath(path) || !UploadDataFile(WnsUploadUrl(), WsTestUploadName(info, n), file)) {
+    if (!file.LoadFromPath(path)) {
         MessageBox(StudyMessage(StudyMsg::WsUploadFailed), MB_OK);
         return 0;
     }
-    return 1;
-}
-
-int CWsSheet::ReportCheckup(int score) {
-    CZeMainWindow* main = Window();
-    if (!main || !m_pUFile) return 0;
-    const std::string url = WsCheckupResultUrl(main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
-    if (!UploadResultFile(1)) return 0;
-    return SendReport(url, StudyMsg::CheckupFailed) ? 1 : 0;
-}
-
-void CWsSheet::ReportStudyComplete() {
-    CZeMainWindow* main = Window();
-    if (!main || !m_pUFile) return;
-    if (!WsMayReportComplete(m_pUFile->Recording, m_pUFile->Study2, NetworkOn())) return;
-    SendReport(StudyCompleteUrl(main->m_studyInfo, 4, m_pUFile->BuildIndexQuery()), StudyMsg::CompleteFailed);
-}
-
-int CWsSheet::ReportFeedback(int score) {
-    CZeMainWindow* main = Window();
-    if (!main || !m_pUFile) return 0;
-    return SendReport(WsFeedbackUrl(main->m_studyInfo, m_pUFile->BuildIndexQuery(), score),
-                      StudyMsg::StudyResultFailed)
+    return Judge(main->Transfers().Upload(What("결과파일"), WnsUploadUrl(main->StudyServer()),
+                                          WsTestUploadName(info, n), file, StudyMsg::WsUploadFailed))
                ? 1
                : 0;
 }
 
+int CWsSheet::ReportCheckup(int score) {
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return 0;
+    const std::string url =
+        WsCheckupResultUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
+    if (!UploadResultFile(1)) return 0;
+    return Judge(main->Transfers().Report(What("결과"), url, StudyMsg::CheckupFailed)) ? 1 : 0;
+}
+
+void CWsSheet::ReportStudyComplete() {
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return;
+    if (!WsMayReportComplete(m_pUFile->Recording, m_pUFile->Study2, NetworkOn())) return;
+    Judge(main->Transfers().Report(
+        What("학습완료"),
+        StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 4, m_pUFile->BuildIndexQuery()),
+        StudyMsg::CompleteFailed));
+}
+
+int CWsSheet::ReportFeedback(int score) {
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return 0;
+    const std::string url =
+        WsFeedbackUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
+    return Judge(main->Transfers().Report(What("학습결과"), url, StudyMsg::StudyResultFailed)) ? 1 : 0;
+}
+
 // ---- The window
 
-CZeMainWindow* CWsSheet::Window() const {
-    return CZeMainWindow::Get();
-}
-
 CZeMCIPlayer* CWsSheet::Player() const {
-    return Window() ? &Window()->m_player : nullptr;
+    return Services() ? &Services()->m_player : nullptr;
 }
 CZeMCIPlayer* CWsSheet::Player2() const {
-    return Window() ? &Window()->m_player2 : nullptr;
+    return Services() ? &Services()->m_player2 : nullptr;
 }
 CZeRecorder* CWsSheet::Recorder() const {
-    return Window() ? &Window()->m_recorder : nullptr;
+    return Services() ? &Services()->m_recorder : nullptr;
 }
 
 const CStudyInfo& CWsSheet::Info() const {
     static const CStudyInfo none;
-    return Window() ? Window()->m_studyInfo : none;
+    return Services() ? Services()->m_studyInfo : none;
 }
 
 bool CWsSheet::IsReviewer() const {
     return Info().m_bReviewer != 0;
 }
 bool CWsSheet::NetworkOn() const {
-    return AppConfig().m_bNetwork != 0;
+    return Services() && Services()->NetworkOn();
 }
 
 bool CWsSheet::DownloadRecording() {
-    if (!Window() || !m_pUFile || !NetworkOn()) return false;
-    return DownloadDataFile(RecDownloadUrl(Info(), 4, m_pUFile->BuildIndexQuery(), 1), m_pUFile->m_recording);
+    CZeServices* main = Services();
+    if (!main || !m_pUFile || !NetworkOn()) return false;
+    return main->Transfers().DownloadData(
+        What("녹음파일"), RecDownloadUrl(main->StudyServer(), Info(), 4, m_pUFile->BuildIndexQuery(), 1),
+        m_pUFile->m_recording);
 }
 
 bool CWsSheet::UploadRecording() {
-    if (!Window() || !m_pUFile) return false;
-    return UploadDataFile(RecUploadUrl(), RecUploadName(Info(), 4, 1), m_pUFile->m_recording);
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return false;
+    return main->Transfers()
+        .Upload(What("녹음파일"), RecUploadUrl(main->StudyServer()), RecUploadName(Info(), 4, 1),
+                m_pUFile->m_recording, StudyMsg::RecUploadFailed)
+        .m_bOk;
 }
 
 void CWsSheet::OpenGCheckPage(const std::string& code) {
-    OpenInBrowser(GCheckPopupUrl(code));
+    if (CZeServices* main = Services()) OpenInBrowser(GCheckPopupUrl(main->StudyServer(), code));
 }
 
 fs::path CWsSheet::ProgramFolder() const {
@@ -139,5 +166,5 @@ fs::path CWsSheet::UserConfigFolder() const {
 }
 
 fs::path CWsSheet::WorkFolder() const {
-    return Window() ? Window()->m_player.WorkFolder() : fs::path(".");
+    return Services() ? Services()->m_player.WorkFolder() : fs::path(".");
 }

@@ -1,7 +1,7 @@
 // The Writing & Speaking module: the check-up, 1st Draft, Revision and Recording pages over
 // the day's WS lesson and the learner's WS result record, which travels between learner
 // and teacher as numbered result files. The sheet makes the module's uploads and reports
-// and is the one place its pages reach the window (players, session, transfers).
+// and is where its pages reach the window's services (players, session, transfers).
 #pragma once
 #include "ui/sheet.h"
 
@@ -10,8 +10,8 @@
 
 class CZeDataFile;
 class CZeMCIPlayer;
-class CZeMainWindow;
 class CZeRecorder;
+class CZeServices;
 class CZeWsFile;
 class CZeWsUFile;
 class CStudyInfo;
@@ -19,7 +19,7 @@ enum class StudyMsg;
 
 class CWsSheet : public CZeSheet {
   public:
-    CWsSheet();
+    explicit CWsSheet(CZeServices& services);
 
     // Binds the main window's WS lesson and result record, then InitPage on pages 0..3.
     int Load() override;
@@ -65,6 +65,5 @@ class CWsSheet : public CZeSheet {
     CZeWsUFile* m_pUFile = nullptr;
 
   private:
-    CZeMainWindow* Window() const;
     std::filesystem::path WorkFolder() const;
 };

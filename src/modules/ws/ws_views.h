@@ -3,7 +3,7 @@
 // viewer. Each is a resizable modeless dialog holding one read-only rich edit that fills
 // its client area less a margin; closing one asks its owner (WM_MODELESS_CLOSED).
 #pragma once
-#include "modules/ws/ws_segments.h"
+#include "modules/ws/ws_segment_rules.h"
 #include "ui/modeless_dialog.h"
 
 #include <string>

@@ -1,0 +1,65 @@
+#include "modules/ls/ls_module.h"
+
+#include "data/data_file.h"
+#include "data/ls_records.h"
+#include "modules/ls/ls_sheet.h"
+#include "modules/module_load.h"
+#include "modules/study_answer_rules.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
+#include "text/arg_parse.h"
+#include "text/cp949.h"
+#include "ui/services.h"
+
+#include <vector>
+
+namespace {
+
+class CLsModule : public CZeModule {
+  public:
+    int Index() const override { return MODULE_LS; }
+
+    std::string PageTitle(int page) const override {
+        static const char* const titles[] = {"Listening & Speaking - Study", "Listening & Speaking - Test",
+                                             "Listening & Speaking - Recording"};
+        return page >= 0 && page < 3 ? titles[page] : std::string();
+    }
+
+    std::array<int, kPageButtons> PageBitmaps() const override { return {142, 140, 141, 0}; }
+
+    CZeSheet* CreateSheet(CZeServices& services) const override { return new CLsSheet(services); }
+
+    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
+        if (s.m_lsUFile.m_bLoaded) return 1;
+        if (s.NetworkOn()) {
+            CArgParse parse;
+            if (!FetchStudyDownload(s, MODULE_LS, parse, s.m_lsUFile)) return 0;
+            if (!FetchLessonFile(s, folder, MODULE_LS, s.m_lsUFile, s.m_lsFile)) return 0;
+            std::vector<int> blocks;
+            if (!ApplyLsStudyAnswer(parse, s.m_lsFile.GetTopicCount(), s.Config().m_bNoStudy != 0,
+                                    s.m_lsUFile, blocks))
+                return 0;
+            // The answers of every topic already studied.
+            for (int t : blocks) {
+                CZeDataFile block;
+                const std::string url =
+                    LnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_lsUFile.BuildIndexQuery(), t);
+                if (s.Transfers().DownloadData(Utf8ToCp949("답안"), url, block))
+                    s.m_lsUFile.ReadAnswerBlock(t - 1, block);
+            }
+        } else {
+            if (!s.m_lsFile.LoadFile(folder / LessonFileName(MODULE_LS))) return 0;
+            const int topics = s.m_lsFile.GetTopicCount();
+            s.m_lsUFile.Reset(topics < CZeLsUFile::kMaxTopics ? topics : CZeLsUFile::kMaxTopics);
+        }
+        s.m_lsUFile.m_bLoaded = 1;
+        return 1;
+    }
+};
+
+} // namespace
+
+const CZeModule& LsModule() {
+    static const CLsModule module;
+    return module;
+}

@@ -1,0 +1,51 @@
+#include "modules/ss/ss_module.h"
+
+#include "data/ss_records.h"
+#include "modules/module_load.h"
+#include "modules/ss/ss_sheet.h"
+#include "modules/study_answer_rules.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
+#include "text/arg_parse.h"
+#include "ui/services.h"
+
+namespace {
+
+class CSsModule : public CZeModule {
+  public:
+    int Index() const override { return MODULE_SS; }
+
+    std::string PageTitle(int page) const override {
+        static const char* const titles[] = {"Sentense & Speaking - Lecture", "Sentense & Speaking - Study",
+                                             "Sentense & Speaking - Test", "Sentense & Speaking - Recording"};
+        return page >= 0 && page < 4 ? titles[page] : std::string();
+    }
+
+    std::array<int, kPageButtons> PageBitmaps() const override { return {285, 142, 140, 141}; }
+
+    CZeSheet* CreateSheet(CZeServices& services) const override { return new CSsSheet(services); }
+
+    int StartPage(CZeServices& s, int requested, bool& firstDisabled) const override {
+        return SsStartPage(s.m_ssUFile, requested, firstDisabled);
+    }
+
+    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
+        if (s.m_ssFile.HasContent()) return 1;
+        if (s.NetworkOn()) {
+            CArgParse parse;
+            if (!FetchStudyDownload(s, MODULE_SS, parse, s.m_ssUFile)) return 0;
+            ApplySsStudyAnswer(parse, s.Config().m_bNoStudy != 0, s.m_ssUFile);
+            if (!FetchLessonFile(s, folder, MODULE_SS, s.m_ssUFile, s.m_ssFile)) return 0;
+        } else {
+            if (!s.m_ssFile.LoadFile(folder / LessonFileName(MODULE_SS))) return 0;
+        }
+        return 1;
+    }
+};
+
+} // namespace
+
+const CZeModule& SsModule() {
+    static const CSsModule module;
+    return module;
+}

@@ -1,0 +1,58 @@
+#include "modules/vs/vs_module.h"
+
+#include "data/vs_records.h"
+#include "modules/module_load.h"
+#include "modules/study_answer_rules.h"
+#include "modules/vs/vs_sheet.h"
+#include "settings/config.h"
+#include "settings/study_info.h"
+#include "text/arg_parse.h"
+#include "text/cp949.h"
+#include "text/message_box.h"
+#include "ui/services.h"
+
+namespace {
+
+class CVsModule : public CZeModule {
+  public:
+    int Index() const override { return MODULE_VS; }
+
+    std::string PageTitle(int page) const override {
+        static const char* const titles[] = {"Vocabulary & Speaking - Study", "Vocabulary & Speaking - Test",
+                                             "Vocabulary & Speaking - Recording"};
+        return page >= 0 && page < 3 ? titles[page] : std::string();
+    }
+
+    std::array<int, kPageButtons> PageBitmaps() const override { return {142, 140, 141, 0}; }
+
+    CZeSheet* CreateSheet(CZeServices& services) const override { return new CVsSheet(services); }
+
+    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
+        if (s.m_vsUFile.m_bLoaded) return 1;
+        if (s.NetworkOn()) {
+            CArgParse parse;
+            if (!FetchStudyDownload(s, MODULE_VS, parse, s.m_vsUFile)) return 0;
+            if (!FetchLessonFile(s, folder, MODULE_VS, s.m_vsUFile, s.m_vsFile)) return 0;
+            if (!ApplyVsStudyAnswer(parse, s.m_vsFile.GetWordCount(), s.m_vsFile.GetTestCount(),
+                                    s.Config().m_bNoStudy != 0, s.m_vsUFile)) {
+                MessageBox(Utf8ToCp949("서버에 등록된 정답 개수가 잘못되었습니다."), MB_OK);
+                return 0;
+            }
+        } else {
+            s.m_vsFile.Reset();
+            if (!s.m_vsFile.LoadFile(folder / LessonFileName(MODULE_VS))) return 0;
+            const int words = s.m_vsFile.GetWordCount();
+            s.m_vsUFile.Reset();
+            s.m_vsUFile.m_nWordCount = words < CZeVsUFile::kMaxWords ? words : CZeVsUFile::kMaxWords;
+        }
+        s.m_vsUFile.m_bLoaded = 1;
+        return 1;
+    }
+};
+
+} // namespace
+
+const CZeModule& VsModule() {
+    static const CVsModule module;
+    return module;
+}

@@ -1,0 +1,69 @@
+#include "modules/ws/ws_module.h"
+
+#include "data/ws_records.h"
+#include "modules/module_load.h"
+#include "modules/study_answer_rules.h"
+#include "modules/ws/ws_sheet.h"
+#include "settings/study_info.h"
+#include "settings/config.h"
+#include "text/arg_parse.h"
+#include "text/cp949.h"
+#include "ui/services.h"
+
+namespace {
+
+class CWsModule : public CZeModule {
+  public:
+    int Index() const override { return MODULE_WS; }
+
+    std::string PageTitle(int page) const override {
+        static const char* const titles[] = {
+            "Writing & Speaking - Comprehension Check-up", "Writing & Speaking - 1st Draft",
+            "Writing & Speaking - Revision", "Writing & Speaking - Recording"};
+        return page >= 0 && page < 4 ? titles[page] : std::string();
+    }
+
+    std::array<int, kPageButtons> PageBitmaps() const override { return {288, 287, 286, 141}; }
+
+    CZeSheet* CreateSheet(CZeServices& services) const override { return new CWsSheet(services); }
+
+    int StartPage(CZeServices& s, int requested, bool& firstDisabled) const override {
+        return WsStartPage(s.m_wsFile, s.m_studyInfo.m_bReviewer != 0, requested, firstDisabled);
+    }
+
+    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
+        // Loaded only when every step went through, so a failed lesson or result fetch is
+        // tried again at the next attempt.
+        if (s.m_wsUFile.m_bLoaded && s.m_wsFile.HasContent()) return 1;
+        if (!s.NetworkOn()) {
+            if (!s.m_wsFile.LoadFile(folder / LessonFileName(MODULE_WS))) return 0;
+            s.m_wsUFile.m_bLoaded = 1;
+            return 1;
+        }
+        CArgParse parse;
+        if (!FetchStudyDownload(s, MODULE_WS, parse, s.m_wsUFile)) return 0;
+        const CWsStudyAnswer answer = ReadWsStudyAnswer(parse);
+        if (!FetchLessonFile(s, folder, MODULE_WS, s.m_wsUFile, s.m_wsFile)) return 0;
+        if (const int resultNo = WsResultFileNo(answer); resultNo > 0) {
+            const std::filesystem::path path = folder / WsResultFileName();
+            const std::string url =
+                WnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_wsUFile.BuildIndexQuery(), resultNo);
+            if (!s.Transfers().DownloadFile(Utf8ToCp949("W&S 결과파일"), url, path)) {
+                ShowStudyMessage(StudyMsg::WsResultFailed);
+                return 0;
+            }
+            if (!s.m_wsUFile.LoadArchiveFile(path)) ShowStudyMessage(StudyMsg::WsResultBad);
+            if (s.Config().m_bAutoDelete) RemoveQuietly(path);
+        }
+        ApplyWsStudyAnswer(answer, s.m_wsUFile);
+        s.m_wsUFile.m_bLoaded = 1;
+        return 1;
+    }
+};
+
+} // namespace
+
+const CZeModule& WsModule() {
+    static const CWsModule module;
+    return module;
+}

@@ -1,0 +1,190 @@
+#include "ui/transfer_runner.h"
+
+#include "audio/tts_lib.h"
+#include "data/data_file.h"
+#include "net/data_transfer.h"
+#include "net/http_client.h"
+#include "text/cp949.h"
+#include "ui/dialog.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+int g_timersHeld = 0;
+} // namespace
+
+int TimersHeld() {
+    return g_timersHeld;
+}
+
+// Swallows the learner's input everywhere in the application while it is installed.
+class CZeTransferRunner::CInputBlocker : public QObject {
+  public:
+    int m_nDepth = 0;
+
+    void Block() {
+        if (m_nDepth++ == 0 && QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    void Unblock() {
+        if (m_nDepth > 0 && --m_nDepth == 0 && QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+CZeTransferRunner::CZeTransferRunner() : m_pBlocker(new CInputBlocker) {}
+
+CZeTransferRunner::~CZeTransferRunner() {
+    // Run never returns before its worker has ended, so no worker outlives the runner.
+    while (m_pBlocker->m_nDepth > 0)
+        m_pBlocker->Unblock();
+    delete m_pBlocker;
+}
+
+void CZeTransferRunner::Attach(QWidget* window, std::function<void()> onNoteChanged) {
+    m_pWindow = window;
+    m_onNoteChanged = std::move(onNoteChanged);
+}
+
+int CZeTransferRunner::IsInputBlocked() const {
+    return m_pBlocker->m_nDepth;
+}
+
+std::string CZeTransferRunner::NoteFor(TransferKind kind, const std::string& whatCp949) {
+    static const std::string receiving = Utf8ToCp949(" 받는 중...");
+    static const std::string sending = Utf8ToCp949(" 보내는 중...");
+    const bool sends = kind == TransferKind::Upload || kind == TransferKind::Report;
+    return whatCp949 + (sends ? sending : receiving);
+}
+
+bool CZeTransferRunner::RequestClose() {
+    if (m_nDepth == 0) return true;
+    m_bCloseWanted = true;
+    return false;
+}
+
+void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
+                                const std::function<void()>& work) {
+    const std::string previousNote = m_strNote;
+    const bool previousShown = m_bNoteShown;
+    ++m_nDepth;
+    ++g_timersHeld;
+    m_pBlocker->Block();
+    m_strNote = NoteFor(kind, whatCp949);
+    m_bNoteShown = false;
+    const TickMs start = TickCount();
+
+    {
+        QEventLoop loop;
+        QObject context;
+        std::atomic<bool> done{false};
+        std::thread worker([&]() {
+            try {
+                work();
+            } catch (...) {
+            }
+            done = true;
+            QMetaObject::invokeMethod(
+                &context, [&loop]() { loop.quit(); }, Qt::QueuedConnection);
+        });
+        QTimer note;
+        note.setSingleShot(true);
+        QObject::connect(&note, &QTimer::timeout, &context, [&]() {
+            if (done) return;
+            m_bNoteShown = true;
+            if (m_onNoteChanged) m_onNoteChanged();
+        });
+        note.start(m_nNoteDelayMs);
+        if (!done) loop.exec();
+        worker.join();
+        note.stop();
+    }
+
+    const TickMs spent = TickCount() - start;
+    const bool hadNote = m_bNoteShown;
+    m_strNote = previousNote;
+    m_bNoteShown = previousShown;
+    m_pBlocker->Unblock();
+    --g_timersHeld;
+    --m_nDepth;
+    if (hadNote && m_onNoteChanged) m_onNoteChanged();
+    // The deadlines of every page move on by the time the transfer took.
+    if (spent > 0) NotifyTimersHeld(spent);
+    if (m_nDepth == 0 && m_bCloseWanted) {
+        m_bCloseWanted = false;
+        if (m_onDeferredClose) m_onDeferredClose();
+    }
+}
+
+CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::string& url, StudyMsg failure) {
+    return Run(TransferKind::Report, whatCp949, [&]() { return SendReport(url, failure); });
+}
+
+CNetResult CZeTransferRunner::Upload(const std::string& whatCp949, const std::string& url,
+                                     const std::string& fileName, const CZeDataFile& data, StudyMsg failure) {
+    CNetResult r = Run(TransferKind::Upload, whatCp949,
+                       [&]() { return CNetResult(UploadDataFile(url, fileName, data)); });
+    if (!r.m_bOk) r.m_failure = failure;
+    return r;
+}
+
+CHttpResult CZeTransferRunner::DownloadText(const std::string& whatCp949, const std::string& url) {
+    return Run(TransferKind::Download, whatCp949, [&]() { return HttpGetText(url); });
+}
+
+bool CZeTransferRunner::DownloadFile(const std::string& whatCp949, const std::string& url,
+                                     const std::filesystem::path& path) {
+    return Run(TransferKind::Download, whatCp949, [&]() { return DownloadToFile(url, path) != 0; });
+}
+
+bool CZeTransferRunner::DownloadData(const std::string& whatCp949, const std::string& url,
+                                     CZeDataFile& data) {
+    return Run(TransferKind::Download, whatCp949, [&]() { return DownloadDataFile(url, data); });
+}
+
+bool CZeTransferRunner::Speak(CTTSLib& tts, std::string_view textCp949, SpeechBuffer& buffer) {
+    static const std::string what = Utf8ToCp949("음성");
+    return Run(TransferKind::Speech, what, [&]() { return tts.Speak(textCp949, buffer); });
+}
+
+void CZeTransferRunner::Pause(int ms) {
+    m_pBlocker->Block();
+    if (ms > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_pBlocker->Unblock();
+}
