@@ -660,8 +660,9 @@ void DrawArea(QPainter& p, const SkinArea& a) {
         break;
     }
     case AreaKind::Editor:
+        // Dark enough for the pure red texts of the writing pages (4.7:1).
         p.setPen(QPen(kWellBorder, 1));
-        p.setBrush(QColor(0x10, 0x19, 0x24));
+        p.setBrush(QColor(0x0c, 0x12, 0x1a));
         p.drawRoundedRect(rf.adjusted(-3, -3, 3, 3), 5, 5);
         DrawLabelAbove(p, r.adjusted(0, -3, 0, 0), a.label, false);
         break;
