@@ -40,6 +40,10 @@ struct RecPageCase {
     std::vector<ButtonPlace> buttons;
 };
 
+void PrintTo(const RecPageCase& c, std::ostream* os) {
+    *os << c.name << " recording page";
+}
+
 // Faces of the 41 x 164 strips are 41 x 41, those of the 41 x 168 strips 41 x 42.
 const std::vector<RecPageCase>& Cases() {
     static const std::vector<RecPageCase> cases = {
