@@ -1,15 +1,10 @@
-// The shared functions that move one data block to and from the study server, and the
-// tag extraction used on server pages and lesson texts.
+// The shared functions that move one data block to and from the study server.
 #pragma once
 #include "net/http_client.h"
 
 #include <string>
 
 class CZeDataFile;
-
-// Text between the first "<tag>" and the first "</tag>" after it (byte-wise, case
-// matters, no nesting). False and an empty out when either mark is missing.
-bool ExtractTag(const std::string& text, const std::string& tag, std::string& out);
 
 // Fetches url through "dn.tmp" in the working folder into dataFile. On a failed fetch
 // dataFile keeps its content; otherwise it is emptied and loaded from the file. "dn.tmp"

@@ -1,6 +1,12 @@
 // CWebBrowser2: the embedded web view. The engine is heavy, so the view is created on the
 // first navigation to a real page; "about:blank" before that creates nothing. Addresses
 // are CP949 text; a query may carry %-escaped CP949 bytes, which are kept as they are.
+//
+// The view shows pages of the study site and the dictionary, nothing of the learner's:
+// every permission a page asks for (microphone, camera, location, notifications, files)
+// is denied, downloads are refused, and a page's new window (a link with a target, a
+// script's window.open) opens in the desktop's browser when it is an http or https
+// address and nowhere otherwise.
 #pragma once
 #include <QPointer>
 #include <QUrl>
@@ -10,14 +16,18 @@
 #include <functional>
 #include <string>
 
-
 // The address as a QUrl: "http://" is added when no scheme is given, and %-escapes stay
 // byte for byte.
 QUrl ToBrowserUrl(const std::string& addressCp949);
 
+// How a new-window address reaches the desktop's browser (tests replace it); returns
+// the previous opener. The default is OpenInBrowser.
+using ExternalOpener = std::function<void(const QUrl&)>;
+ExternalOpener SetExternalOpener(ExternalOpener opener);
+
 class CWebBrowser2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CWebBrowser2(QWidget* parent = nullptr);
     ~CWebBrowser2() override;
 
@@ -38,18 +48,21 @@ public:
     // The view, or nullptr while none was needed.
     QWebEngineView* View() const { return m_pView.data(); }
     int NavigateCount() const { return m_nNavigations; }
+    // Permission requests denied so far.
+    int DeniedPermissionCount() const { return m_nDeniedPermissions; }
 
-signals:
+  signals:
     void DownloadComplete();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QWebEngineView* EnsureView();
 
     QPointer<QWebEngineView> m_pView;
     QUrl m_location;
     bool m_bResizable = true;
     int m_nNavigations = 0;
+    int m_nDeniedPermissions = 0;
 };

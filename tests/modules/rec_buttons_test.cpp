@@ -2,6 +2,7 @@
 // the page's design places it: the top-left corner in the page's client area and the size
 // of one face of its bitmap. The pages sit at (151, 27) of the main window, so a learner
 // clicking at the design's place plus that origin must hit the button.
+#include "modules/ss/ss_sheet.h"
 #include "modules/vs/vs_sheet.h"
 #include "test_main_window.h"
 #include "ui/image_button.h"
@@ -53,6 +54,20 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_PLAY, QRect(680, 678, 41, 42)},     // 187
              {CRecPage::IDC_PAUSE, QRect(731, 678, 41, 42)},    // 186
              {CRecPage::IDC_STOP, QRect(783, 678, 41, 42)},     // 183
+         }},
+        {"SS",
+         [](CZeServices& services) { return std::make_unique<CSsSheet>(services); },
+         3,
+         {
+             {CRecPage::IDC_READ, QRect(233, 678, 41, 41)},     // 189
+             {CRecPage::IDC_REC, QRect(288, 678, 41, 42)},      // 272
+             {CRecPage::IDC_PREV, QRect(340, 678, 41, 41)},     // 271
+             {CRecPage::IDC_NEXT, QRect(390, 678, 41, 41)},     // 268
+             {CRecPage::IDC_AUTO, QRect(444, 678, 42, 42)},     // 266
+             {CRecPage::IDC_COMPLETE, QRect(625, 678, 41, 42)}, // 267
+             {CRecPage::IDC_PLAY, QRect(681, 678, 41, 42)},     // 270
+             {CRecPage::IDC_PAUSE, QRect(732, 678, 41, 42)},    // 269
+             {CRecPage::IDC_STOP, QRect(784, 678, 41, 42)},     // 264
          }},
     };
     return cases;

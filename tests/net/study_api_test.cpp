@@ -346,23 +346,3 @@ TEST(OpenInBrowser, PassesTheUrlAsOneArgument) {
     fs::remove_all(dir);
 }
 
-TEST(ExtractTag, FirstElementOnly) {
-    struct {
-        std::string text, tag;
-        bool ok;
-        std::string out;
-    } cases[] = {
-        {"<B>one</B> and <B>two</B>", "B", true, "one"},
-        {"x</B>y<B>z", "B", false, ""},
-        {"<b>lower</b>", "B", false, ""},
-        {"<B></B>", "B", true, ""},
-        {"<B>a<B>b</B>", "B", true, "a<B>b"},
-        {"no tags", "B", false, ""},
-        {"<TITLE>\xB1\xE8</TITLE>", "TITLE", true, "\xB1\xE8"},
-    };
-    for (const auto& c : cases) {
-        std::string out = "previous";
-        EXPECT_EQ(ExtractTag(c.text, c.tag, out), c.ok) << c.text;
-        EXPECT_EQ(out, c.out) << c.text;
-    }
-}

@@ -112,7 +112,8 @@ TEST_F(StudyHardeningTest, AHundredSlowClientsLeaveOrdinaryRequestsAnswered) {
         c.set_read_timeout(5, 0);
         c.set_write_timeout(5, 0);
         auto r = c.Get((kBase + "daystudy_info.asp?" + kDay).c_str());
-        ASSERT_TRUE(r) << "request " << i << " got no answer while slow clients were connected";
+        EXPECT_TRUE(r) << "request " << i << " got no answer while slow clients were connected";
+        if (!r) break;
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(Download("VS", "kim" + std::to_string(i)).GetInt("tIdx"), 5101);
     }

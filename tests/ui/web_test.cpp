@@ -7,13 +7,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
-std::string K(const char* utf8) { return Utf8ToCp949(utf8); }
+std::string K(const char* utf8) {
+    return Utf8ToCp949(utf8);
+}
 
 TEST(WebDictionary, AddressCarriesTheWordAsCp949Escapes) {
     const struct {
@@ -27,11 +36,13 @@ TEST(WebDictionary, AddressCarriesTheWordAsCp949Escapes) {
         {K("사과"), "http://dict.example:8080/small_index.nhn?query=%BB%E7%B0%FA"},
         {"a b&c=d#e", "http://dict.example:8080/small_index.nhn?query=a%20b%26c%3Dd%23e"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DictionaryAddress("dict.example:8080", c.word), c.expected) << c.word;
+    for (const auto& c : cases)
+        EXPECT_EQ(DictionaryAddress("dict.example:8080", c.word), c.expected) << c.word;
 }
 
 TEST(WebBrowser, AddressesKeepTheirBytes) {
-    EXPECT_EQ(ToBrowserUrl("host:81/a.asp?x=%BB%E7").toEncoded(), QByteArray("http://host:81/a.asp?x=%BB%E7"));
+    EXPECT_EQ(ToBrowserUrl("host:81/a.asp?x=%BB%E7").toEncoded(),
+              QByteArray("http://host:81/a.asp?x=%BB%E7"));
     EXPECT_EQ(ToBrowserUrl("http://h/p?id=" + K("가")).toEncoded(), QByteArray("http://h/p?id=%B0%A1"));
     EXPECT_EQ(ToBrowserUrl("about:blank").toString(), QStringLiteral("about:blank"));
 }
@@ -54,7 +65,7 @@ TEST(WebDictionary, OneWindowThatHidesOnCloseAndFollowsItsSize) {
     dict.SetHost("127.0.0.1:9");
     ASSERT_EQ(dict.CreateDict(&owner), 1);
     EXPECT_FALSE(dict.isVisible());
-    EXPECT_EQ(dict.m_browser.View(), nullptr);  // no engine until the first look-up
+    EXPECT_EQ(dict.m_browser.View(), nullptr); // no engine until the first look-up
     EXPECT_EQ(dict.windowTitle(), QString::fromUtf8("사전"));
 
     int loads = 0;
@@ -68,7 +79,8 @@ TEST(WebDictionary, OneWindowThatHidesOnCloseAndFollowsItsSize) {
     ASSERT_NE(view, nullptr);
     QElapsedTimer t;
     t.start();
-    while (loads < 1 && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (loads < 1 && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GE(loads, 1);
 
     // A second look-up navigates again in the same window and view.
@@ -96,4 +108,75 @@ TEST(WebDictionary, OneWindowThatHidesOnCloseAndFollowsItsSize) {
     dict.hide();
 }
 
-}  // namespace
+// A page that asks for notifications and the microphone, opens windows by script and
+// starts a download: the browser denies, opens only the http window outside, refuses.
+TEST(WebBrowser, PagesGetNoPermissionsNoDownloadsAndNoWindowsInside) {
+    httplib::Server server;
+    server.Get("/page", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(R"(<html><head><title>start</title></head><body><script>
+            var results = [];
+            function done(what) { results.push(what); document.title = results.sort().join(','); }
+            Notification.requestPermission().then(function (p) { done('notify:' + p); });
+            navigator.geolocation.getCurrentPosition(function () { done('geo:granted'); },
+                                                     function (e) { done('geo:' + e.code); });
+            window.open('/popup', '_blank');
+            window.open('file:///etc/hostname', '_blank');
+            </script></body></html>)",
+                      "text/html");
+    });
+    server.Get("/popup",
+               [](const httplib::Request&, httplib::Response& r) { r.set_content("popup", "text/plain"); });
+    server.Get("/file", [](const httplib::Request&, httplib::Response& r) {
+        r.set_header("Content-Disposition", "attachment; filename=\"x.bin\"");
+        r.set_content(std::string(1000, 'x'), "application/octet-stream");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    std::vector<QUrl> opened;
+    ExternalOpener previous = SetExternalOpener([&](const QUrl& url) { opened.push_back(url); });
+    QWidget page;
+    page.resize(400, 300);
+    CWebBrowser2 browser;
+    ASSERT_TRUE(browser.CreateBrowser(QRect(0, 0, 400, 300), &page, 1019));
+    page.show();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    browser.Navigate(base + "/page");
+    QWebEngineView* view = browser.View();
+    ASSERT_NE(view, nullptr);
+    auto pump = [](const std::function<bool()>& ready, int limitMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!ready() && t.elapsed() < limitMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ready();
+    };
+    // Both answers arrive only because the requests were answered (denied).
+    ASSERT_TRUE(
+        pump([&] { return view->title().contains("notify:") && view->title().contains("geo:"); }, 60000))
+        << view->title().toStdString();
+    EXPECT_EQ(view->title(), QStringLiteral("geo:1,notify:denied")); // 1: PERMISSION_DENIED
+    EXPECT_GE(browser.DeniedPermissionCount(), 2);
+    ASSERT_TRUE(pump([&] { return !opened.empty(); }, 10000));
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QString::fromStdString(base + "/popup"))});
+    EXPECT_TRUE(page.findChildren<QWebEngineView*>().size() == 1); // no window of its own
+
+    // A download is cancelled before anything is written.
+    std::vector<QWebEngineDownloadRequest*> downloads;
+    QObject::connect(view->page()->profile(), &QWebEngineProfile::downloadRequested,
+                     [&](QWebEngineDownloadRequest* d) { downloads.push_back(d); });
+    browser.Navigate(base + "/file");
+    ASSERT_TRUE(pump([&] { return !downloads.empty(); }, 30000));
+    EXPECT_TRUE(
+        pump([&] { return downloads[0]->state() == QWebEngineDownloadRequest::DownloadCancelled; }, 5000))
+        << downloads[0]->state();
+    EXPECT_EQ(downloads[0]->receivedBytes(), 0);
+
+    browser.Navigate("about:blank");
+    SetExternalOpener(previous);
+    server.stop();
+    thread.join();
+}
+
+} // namespace
