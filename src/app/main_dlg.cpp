@@ -253,6 +253,8 @@ void CMainDlg::OpenModule(int module, int startPage) {
     m_nCurModule = module;
     CZeSheet* previous = m_pCurSheet;
     if (previous && previous != target) previous->Hide();
+    // The caption names the new page before its activation can show a box.
+    SetTitle(TitleOf(module, startPage));
     target->SetCurrentPage(startPage, 0);
     target->Show();
     m_pCurSheet = target;
@@ -271,9 +273,10 @@ void CMainDlg::ShowPage(int page, int forced) {
         if (CZePage* p = m_pCurSheet->GetCurrentPage())
             if (!p->QueryStop(m_nCurModule, page)) return;
     }
+    // The caption names the new page before its activation can show a box.
+    SetTitle(TitleOf(m_nCurModule, page));
     m_pCurSheet->SetCurrentPage(page, 1);
     HighlightPageButton(m_pCurSheet->m_nCurPage);
-    SetTitle(TitleOf(m_nCurModule, page));
 }
 
 int CMainDlg::LoadModuleFiles(int module) {

@@ -23,7 +23,10 @@
 namespace {
 
 // Palette
-const QColor kCaption(0x17, 0x22, 0x31);
+// The caption strip is light: the window draws its title on it in black.
+const QColor kCaption(0xe3, 0xea, 0xf1);
+const QColor kCaptionLine(0xb4, 0xc2, 0xd1);
+const QColor kCaptionGlyph(0x33, 0x44, 0x57);
 const QColor kSide(0x1e, 0x2c, 0x3d);
 const QColor kPage(0x22, 0x34, 0x4a);
 const QColor kPanel(0x2c, 0x44, 0x62);
@@ -41,6 +44,13 @@ const QColor kText(0xff, 0xff, 0xff);
 const QColor kDisabledFill(0x44, 0x50, 0x5d);
 const QColor kDisabledText(0x82, 0x8e, 0x9a);
 const QColor kKey(192, 192, 192);  // transparent colour of the selection marker
+// Behind the word list's rows, which are drawn in white or, for a known word, in pure red:
+// dark enough for both to stay legible (red needs the darker background).
+const QColor kListRow(0x0b, 0x12, 0x1b);
+const QColor kListRowLine(0x03, 0x06, 0x0a);
+// A pale box for a status text drawn in pure blue.
+const QColor kLightWell(0xf3, 0xf6, 0xfa);
+const QColor kLightWellBorder(0x8a, 0xa4, 0xbd);
 
 const char* kFontFamily = "NanumGothic";
 
@@ -370,7 +380,7 @@ void DrawModuleButton(QPainter& p, const QRect& face, int state, const QString& 
 
 void DrawTitleButton(QPainter& p, const QRect& face, int state, const QString& caption) {
     const bool close = caption == "X";
-    QColor glyph = QColor(0xc9, 0xd6, 0xe3);
+    QColor glyph = kCaptionGlyph;
     if (state == Hover || state == Pressed) {
         p.setPen(Qt::NoPen);
         p.setBrush(state == Pressed ? (close ? kCoral : kTealDark) : QColor(0x33, 0x4b, 0x68));
@@ -378,7 +388,7 @@ void DrawTitleButton(QPainter& p, const QRect& face, int state, const QString& c
         p.setBrush(Qt::NoBrush);
         glyph = kText;
     } else if (state == Disabled) {
-        glyph = QColor(0x55, 0x62, 0x70);
+        glyph = QColor(0x9a, 0xa8, 0xb6);
     }
     p.setPen(QPen(glyph, 1.6, Qt::SolidLine, Qt::RoundCap));
     const QRectF g = QRectF(face).adjusted(5.5, 5.5, -5.5, -5.5);
@@ -390,24 +400,21 @@ void DrawTitleButton(QPainter& p, const QRect& face, int state, const QString& c
     }
 }
 
-void DrawCheckBox(QPainter& p, const QRect& face, int state) {
-    QColor fill = kWell, border(0x6f, 0x8a, 0xa6);
+// A small square check box. Its pressed face is filled (teal) instead of ticked, so that a
+// number or glyph on it stays readable in every state: the layout boxes get their numbers
+// from the page, the "sound" box shows a speaker.
+void DrawCheckBox(QPainter& p, const QRect& face, int state, const QString& caption) {
+    QColor fill = kWell, border(0x6f, 0x8a, 0xa6), glyph = kText;
     if (state == Hover) border = kAmber;
-    if (state == Pressed) fill = kTeal, border = kTealDark;
-    if (state == Disabled) fill = QColor(0x2e, 0x38, 0x43), border = QColor(0x47, 0x52, 0x5e);
-    const QRectF box = QRectF(face).adjusted(2.5, 2.5, -2.5, -2.5);
+    if (state == Pressed) fill = kTeal, border = kTealDark, glyph = QColor(0x0b, 0x1a, 0x22);
+    if (state == Disabled)
+        fill = QColor(0x2e, 0x38, 0x43), border = QColor(0x47, 0x52, 0x5e), glyph = kDisabledText;
+    const QRectF box = QRectF(face).adjusted(1.5, 1.5, -1.5, -1.5);
     p.setPen(QPen(border, 1.2));
     p.setBrush(fill);
     p.drawRoundedRect(box, 2.5, 2.5);
     p.setBrush(Qt::NoBrush);
-    if (state == Pressed) {
-        p.setPen(QPen(kText, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath tick;
-        tick.moveTo(box.left() + box.width() * 0.2, box.top() + box.height() * 0.52);
-        tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75);
-        tick.lineTo(box.left() + box.width() * 0.82, box.top() + box.height() * 0.25);
-        p.drawPath(tick);
-    }
+    if (caption == "sound") DrawIcon(p, Icon::Read, box.adjusted(1, 1, -1, -1), glyph, true);
 }
 
 void DrawBook(QPainter& p, const QRectF& r, const QColor& colour) {
@@ -476,7 +483,9 @@ void DrawStrip(QImage& img, const ArtEntry& e) {
         case ArtKind::ModuleButton: DrawModuleButton(p, face, state, caption, false); break;
         case ArtKind::PageButton: DrawModuleButton(p, face, state, caption, true); break;
         case ArtKind::TitleButton: DrawTitleButton(p, face, state, caption); break;
-        case ArtKind::CheckButton: DrawCheckBox(p, face, state); break;
+        case ArtKind::CheckButton:
+            DrawCheckBox(p, face, state, caption);
+            break;
         case ArtKind::DictionaryButton: DrawDictionaryButton(p, face, state, caption); break;
         default: DrawPlainButton(p, face, state, caption); break;
         }
@@ -544,13 +553,10 @@ void DrawChoiceCheck(QImage& img) {
 }
 
 void DrawListRow(QImage& img) {
-    img.fill(kRow);
+    img.fill(kListRow);
     QPainter p(&img);
-    p.setPen(QColor(0x1d, 0x30, 0x46));
+    p.setPen(kListRowLine);
     p.drawLine(0, img.height() - 1, img.width(), img.height() - 1);
-    p.setPen(QColor(0x33, 0x50, 0x70));
-    p.drawLine(0, 0, img.width(), 0);
-    p.setPen(QColor(0x30, 0x4b, 0x69));
     p.drawLine(28, 5, 28, img.height() - 6);
 }
 
@@ -611,6 +617,11 @@ void DrawArea(QPainter& p, const SkinArea& a) {
         DrawLabelAbove(p, r.adjusted(0, -4, 0, 0), a.label, false);
         break;
     }
+    case AreaKind::LightWell:
+        p.setPen(QPen(kLightWellBorder, 1));
+        p.setBrush(kLightWell);
+        p.drawRoundedRect(rf.adjusted(-2, -2, 2, 2), 4, 4);
+        break;
     case AreaKind::Well:
         p.setPen(QPen(kWellBorder, 1));
         p.setBrush(kWell);
@@ -649,8 +660,9 @@ void DrawArea(QPainter& p, const SkinArea& a) {
         break;
     }
     case AreaKind::Editor:
+        // Dark enough for the pure red texts of the writing pages (4.7:1).
         p.setPen(QPen(kWellBorder, 1));
-        p.setBrush(QColor(0x10, 0x19, 0x24));
+        p.setBrush(QColor(0x0c, 0x12, 0x1a));
         p.drawRoundedRect(rf.adjusted(-3, -3, 3, 3), 5, 5);
         DrawLabelAbove(p, r.adjusted(0, -3, 0, 0), a.label, false);
         break;
@@ -730,7 +742,7 @@ void DrawMainBackground(QImage& img) {
     p.setRenderHint(QPainter::TextAntialiasing);
     // caption strip
     p.fillRect(QRect(0, 0, img.width(), 30), kCaption);
-    p.setPen(QColor(0x2b, 0x3f, 0x56));
+    p.setPen(kCaptionLine);
     p.drawLine(0, 29, img.width(), 29);
     // logo
     p.setPen(Qt::NoPen);

@@ -42,6 +42,7 @@ struct ArtEntry {
 enum class AreaKind {
     Panel,      // a text or content panel
     Well,       // a small inset box for a value, counter or time
+    LightWell,  // a pale inset box for a status text in a dark colour
     Picture,    // a picture frame
     WordList,   // the panel behind a word list
     Editor,     // a dark box behind an edit control

@@ -1,5 +1,6 @@
 #include "ui/bitmap.h"
 
+#include "resources/contrast.h"
 #include "resources/skin_bitmaps.h"
 
 QImage MakeKeyedImage(const QImage& image, QRgb key) {
@@ -10,6 +11,23 @@ QImage MakeKeyedImage(const QImage& image, QRgb key) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)
             if ((line[x] & 0x00FFFFFFu) == rgbKey) line[x] = 0;
+    }
+    return out;
+}
+
+QImage LabelStrip(const QImage& strip, const QString& label, const QFont& font) {
+    if (strip.isNull() || strip.height() < 4) return strip;
+    QImage out = strip.convertToFormat(QImage::Format_RGB32);
+    const int h = out.height() / 4;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    for (int k = 0; k < 4; ++k) {
+        const QRect face(0, k * h, out.width(), h);
+        const QRgb ground = out.pixel(face.center()) & 0xFFFFFFu;
+        const bool white = ContrastRatio(0xFFFFFFu, ground) >= ContrastRatio(0x000000u, ground);
+        p.setPen(white ? Qt::white : Qt::black);
+        p.drawText(face, Qt::AlignCenter, label);
     }
     return out;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 #include <QImage>
 #include <QPainter>
 #include <QSize>
@@ -9,6 +11,11 @@
 // The picture with every pixel of colour key made fully transparent (the mask of a
 // transparent copy). The result is ARGB32; a null image gives a null image.
 QImage MakeKeyedImage(const QImage& image, QRgb key);
+
+// A copy of a vertical four-image strip with label drawn centred on each image, in black
+// or white, whichever stands out more from the colour at that image's centre. Buttons that
+// share one strip (the numbered check boxes) get their own caption this way.
+QImage LabelStrip(const QImage& strip, const QString& label, const QFont& font);
 
 class CKsBitmap {
 public:

@@ -106,6 +106,12 @@ void CRecPage::ResetRecording() {
 }
 
 int CRecPage::CompleteRecording() {
+    // Nothing recorded is nothing to complete: an empty recording is never stored,
+    // uploaded or reported, and the takes stay as they are.
+    long long recorded = 0;
+    for (int i = 0; i < m_recBuffers.GetSize(); ++i)
+        if (CZeRecBuffer* buffer = m_recBuffers.GetAt(i); buffer && buffer->HasData()) recorded += buffer->m_nSize;
+    if (recorded <= 0) return 0;
     const fs::path path = JoinedRecordingPath();
     std::error_code ec;
     std::FILE* file = std::fopen(path.c_str(), "wb");

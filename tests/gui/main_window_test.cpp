@@ -734,6 +734,39 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A page that greets the learner with a box on activation (the VS recording page's
+// reminder) shows it under the caption of that page, whether it is reached through a
+// module switch or a page button.
+TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
+    TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
+        if (!dlg.GetSheet(MODULE_VS)) GTEST_SKIP() << "no VS sheet in this build";
+        std::vector<std::pair<std::string, std::string>> boxes; // text, caption at that moment
+        SetMessageBoxHandler([&](const std::string& text, unsigned type) {
+            boxes.emplace_back(text, dlg.m_strTitle);
+            EXPECT_EQ(dlg.windowTitle().toStdString(), dlg.m_strTitle);
+            return type == MB_YESNO ? IDNO : IDOK;
+        });
+        const std::string reminder =
+            U("원어민의 소리를 듣고 원어민소리에 가장 가깝게 반드시 단어별 3회이상 반복 녹음 하세요.");
+        const std::string recording = "Vocabulary & Speaking - Recording";
+
+        dlg.OpenModule(MODULE_VS, 2);
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_VS);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::make_pair(reminder, recording));
+
+        dlg.SendCommand(CMainDlg::IDC_PAGE0);
+        ASSERT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
+        for (int t = 1; t <= dlg.m_vsFile.GetTestCount(); ++t)
+            dlg.m_vsUFile.SetScore(t, 0);
+        dlg.SendCommand(CMainDlg::IDC_PAGE2);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], std::make_pair(reminder, recording));
+        dlg.SendCommand(CMainDlg::IDC_PAGE0);
+    });
+    EXPECT_EQ(app.Run(), 0);
+}
+
 TEST_F(PlayerRunTest, WhereSsAndWsOpen) {
     struct Case {
         std::string args;

@@ -4,6 +4,8 @@
 // clicking at the design's place plus that origin must hit the button.
 #include "modules/ss/ss_sheet.h"
 #include "modules/vs/vs_sheet.h"
+#include "modules/ws/ws_rec_page.h"
+#include "modules/ws/ws_sheet.h"
 #include "test_main_window.h"
 #include "ui/image_button.h"
 #include "ui/page.h"
@@ -38,6 +40,10 @@ struct RecPageCase {
     std::vector<ButtonPlace> buttons;
 };
 
+void PrintTo(const RecPageCase& c, std::ostream* os) {
+    *os << c.name << " recording page";
+}
+
 // Faces of the 41 x 164 strips are 41 x 41, those of the 41 x 168 strips 41 x 42.
 const std::vector<RecPageCase>& Cases() {
     static const std::vector<RecPageCase> cases = {
@@ -54,6 +60,18 @@ const std::vector<RecPageCase>& Cases() {
              {CRecPage::IDC_PLAY, QRect(680, 678, 41, 42)},     // 187
              {CRecPage::IDC_PAUSE, QRect(731, 678, 41, 42)},    // 186
              {CRecPage::IDC_STOP, QRect(783, 678, 41, 42)},     // 183
+         }},
+        {"WS",
+         [](CZeServices& services) { return std::make_unique<CWsSheet>(services); },
+         3,
+         {
+             {CRecPage::IDC_REC, QRect(39, 674, 41, 42)},                  // 305
+             {CWsRecPage::IDC_SHOW_TEXT, QRect(241, 677, 66, 36)},         // 306
+             {CWsRecPage::IDC_TEACHER_REVISION, QRect(364, 677, 137, 38)}, // 300
+             {CRecPage::IDC_COMPLETE, QRect(568, 674, 41, 42)},            // 302
+             {CRecPage::IDC_PLAY, QRect(682, 674, 41, 42)},                // 304
+             {CRecPage::IDC_PAUSE, QRect(733, 674, 41, 42)},               // 303
+             {CRecPage::IDC_STOP, QRect(785, 674, 41, 42)},                // 301
          }},
         {"SS",
          [](CZeServices& services) { return std::make_unique<CSsSheet>(services); },

@@ -22,7 +22,10 @@ class CTestMainWindow : public CZeServices {
     void ShowDictionary(const std::string& word) override { m_dictionaryWords.push_back(word); }
     void ShowPage(int page, int forced) override { m_shownPages.push_back(page); }
     int GetLineLevel() override { return m_level; }
-    void SetLineLevel(int value) override { m_level = value; }
+    void SetLineLevel(int value) override {
+        m_level = value;
+        m_levelsSet.push_back(value);
+    }
     CTTSLib& GetTts() override { return m_tts; }
     CConfig& Config() override { return m_config; }
 
@@ -32,6 +35,6 @@ class CTestMainWindow : public CZeServices {
     CConfig m_config;
     int m_level = 50;
     int m_noteChanges = 0;
-    std::vector<int> m_waits, m_answerSounds, m_shownPages;
+    std::vector<int> m_waits, m_answerSounds, m_shownPages, m_levelsSet;
     std::vector<std::string> m_dictionaryWords;
 };

@@ -4,6 +4,8 @@
 #include "settings/config.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/vs/vs_study_page.h"
+#include "resources/contrast.h"
+#include "resources/skin_bitmaps.h"
 #include "test_main_window.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
@@ -17,11 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -423,6 +428,38 @@ TEST_F(VsStudyTest, LayoutsChooseTheFields) {
     }
 }
 
+// The nine layout boxes share one bitmap; each shows its own number, legible on every face.
+TEST_F(VsStudyTest, LayoutBoxesShowTheirNumbers) {
+    Open(2);
+    const std::array<QImage, 4> plain = LoadStripImages(149, true);
+    std::vector<QImage> normals;
+    for (int n = 1; n <= 9; ++n) {
+        CKsImgButton* box = m_page->Button(CVsStudyPage::IDC_LAYOUT1 + n - 1);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->geometry(), QRect(687 + 19 * (n - 1), 711, 17, 17)) << n;
+        for (int face = 0; face < 4; ++face) {
+            const QImage& img = box->GetFace(face);
+            ASSERT_EQ(img.size(), plain[face].size());
+            EXPECT_NE(img.convertToFormat(QImage::Format_RGB32),
+                      plain[face].convertToFormat(QImage::Format_RGB32))
+                << "box " << n << " face " << face << " shows no number";
+            const QRgb ground = plain[face].pixel(plain[face].rect().center()) & 0xFFFFFFu;
+            double best = 1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    best = std::max(best, ContrastRatio(img.pixel(x, y) & 0xFFFFFFu, ground));
+            EXPECT_GE(best, kMinTextContrast) << "box " << n << " face " << face;
+        }
+        normals.push_back(box->GetFace(CKsImgButton::FaceNormal));
+    }
+    for (size_t i = 0; i < normals.size(); ++i)
+        for (size_t j = i + 1; j < normals.size(); ++j)
+            EXPECT_NE(normals[i], normals[j]) << i + 1 << " and " << j + 1;
+    m_page->SendCommand(CVsStudyPage::IDC_LAYOUT1 + 2);
+    QImage bar = m_page->grab().toImage().copy(0, 660, 864, 72);
+    bar.save("/tmp/vs_study_control_bar.png");
+}
+
 TEST_F(VsStudyTest, VolumeSliderFollowsAndSetsTheLineLevel) {
     m_main->m_level = 30;
     Open(2);
@@ -432,6 +469,14 @@ TEST_F(VsStudyTest, VolumeSliderFollowsAndSetsTheLineLevel) {
     EXPECT_EQ(slider->GetPageSize(), 10);
     m_page->OnMessage(WM_SLIDER_MOVED, CVsStudyPage::IDC_VOLUME, 70);
     EXPECT_EQ(m_main->m_level, 70);
+    // A move of the slider itself sets the level once.
+    m_main->m_levelsSet.clear();
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_PageUp}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_main->m_levelsSet, (std::vector<int>{100, 90}));
 }
 
 TEST_F(VsStudyTest, FailedSynthesisShowsOneMessagePerItemAndKeepsTheSchedule) {

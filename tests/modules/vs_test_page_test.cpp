@@ -7,6 +7,8 @@
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
 #include "net/study_api.h"
+#include "resources/contrast.h"
+#include "resources/skin_bitmaps.h"
 #include "study_server.h"
 #include "stall_support.h"
 #include "test_main_window.h"
@@ -694,6 +696,45 @@ TEST_F(VsTestPageTest, FailedSynthesisShowsOneMessagePerQuestionAndRepetitionGoe
     Show();
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_page->m_dwSoundEnd, 0u);
+}
+
+// The typed-answer box is framed so the learner sees where to type, and the white answer
+// text stands out from everything behind it.
+TEST_F(VsTestPageTest, TheTypedAnswerBoxIsFramedAndItsTextLegible) {
+    Load(3, {{1, 20}, {5, 20}});
+    Show();
+    m_page->SelectTest(2, 1);
+    ASSERT_EQ(m_page->m_bTyped, 1);
+    CVsAnsEdit* box = m_page->AnswerBox();
+    box->clearFocus(); // no caret in the picture
+    const QRect g = box->geometry();
+    QImage shot = m_page->grab().toImage();
+    double worst = 21;
+    for (int y = g.top(); y <= g.bottom(); ++y)
+        for (int x = g.left(); x <= g.right(); ++x)
+            worst = std::min(worst, ContrastRatio(0xFFFFFFu, shot.pixel(x, y) & 0xFFFFFFu));
+    EXPECT_GE(worst, kMinTextContrast);
+    // Around the box: a frame line that stands out from the page beside it (3:1, as for
+    // any shape the learner must see), on all four sides.
+    const struct {
+        QPoint frame, outside;
+    } sides[] = {{{g.left() - 5, g.center().y()}, {g.left() - 11, g.center().y()}},
+                 {{g.right() + 5, g.center().y()}, {g.right() + 11, g.center().y()}},
+                 {{g.center().x(), g.top() - 5}, {g.center().x(), g.top() - 11}},
+                 {{g.center().x(), g.bottom() + 5}, {g.center().x(), g.bottom() + 11}}};
+    for (const auto& side : sides)
+        EXPECT_GE(ContrastRatio(shot.pixel(side.frame) & 0xFFFFFFu, shot.pixel(side.outside) & 0xFFFFFFu),
+                  3.0)
+            << side.frame.x() << "," << side.frame.y();
+    box->SetWindowText("vacation");
+    m_page->grab().save("/tmp/vs_test_typed_framed.png");
+    // A choice test shows no frame: the skin's choice rows are back.
+    m_page->SelectTest(1, 1);
+    ASSERT_EQ(m_page->m_bTyped, 0);
+    const QImage choices = m_page->grab().toImage();
+    const QImage skin = LoadSkinImage(227);
+    EXPECT_EQ(choices.pixel(g.left() - 5, g.center().y()) & 0xFFFFFFu,
+              skin.pixel(g.left() - 5, g.center().y()) & 0xFFFFFFu);
 }
 
 TEST_F(VsTestPageTest, ScreenshotsOfARunningAndAFinishedTest) {

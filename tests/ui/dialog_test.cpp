@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,18 +131,22 @@ TEST(QtMessageBox, ShowsTheKoreanTextAndAnswersWithTheButtonPressed) {
     for (const auto& c : cases) {
         QString seenText, seenTitle;
         int buttons = 0;
+        bool iconShown = true;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             seenText = box->text();
             seenTitle = box->windowTitle();
             buttons = static_cast<int>(box->buttons().size());
+            iconShown = box->icon() != QMessageBox::NoIcon || !box->iconPixmap().isNull();
+            for (QAbstractButton* b : box->buttons()) iconShown = iconShown || !b->icon().isNull();
             box->button(c.press)->click();
         });
         EXPECT_EQ(MessageBox(K("결과전송 실패"), c.type), c.answer);
         EXPECT_EQ(seenText, QString::fromUtf8("결과전송 실패"));
         EXPECT_EQ(seenTitle, QStringLiteral("ZelStudy"));
         EXPECT_EQ(buttons, c.type == MB_YESNO ? 2 : 1);
+        EXPECT_FALSE(iconShown) << "no icon on OK boxes nor on Yes/No questions";
     }
     SetMessageBoxHandler(nullptr);
 }

@@ -265,6 +265,21 @@ TEST_F(RecPageTest, AFailedCompletionChangesNothing) {
     }
 }
 
+TEST_F(RecPageTest, NothingRecordedIsNotCompleted) {
+    // Every take empty (an empty recording file reads back as an empty take): a join of
+    // 0 bytes is not completed, stored or reported.
+    Items(2);
+    page.m_bAllRecorded = 1;
+    page.m_bMustRecord = 1;
+    EXPECT_EQ(page.CompleteRecording(), 0);
+    EXPECT_EQ(page.m_bCompleted, 0);
+    EXPECT_EQ(page.m_bAllRecorded, 1);
+    EXPECT_EQ(page.m_bMustRecord, 1);
+    EXPECT_EQ(page.m_recBuffers.GetSize(), 2);
+    EXPECT_TRUE(page.stored.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec.mp3"));
+}
+
 TEST_F(RecPageTest, CompleteButtonAsksAndOnlyWhenAllRecordedAndNotRecording) {
     Items(2);
     SetTake(0, "AA", 1);

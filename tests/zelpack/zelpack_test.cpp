@@ -174,6 +174,42 @@ TEST_F(ZelpackTest, DumpShowsStoredFieldsAndRebuildsTheSameBytes) {
     EXPECT_TRUE(j["words"][1].is_null());
 }
 
+TEST_F(ZelpackTest, DumpReadsTheKindAskedForAndSaysWhenAFileWasTakenForAResult) {
+    const Built vs = Build(kVsSource, m_dir.Path());
+    const Built ls = Build(kLsSource, m_dir.Path());
+    const Built result = Build(kWsResultSource, m_dir.Path());
+    ASSERT_TRUE(vs.ok && ls.ok && result.ok);
+    struct Case {
+        const std::string* bytes;
+        std::string kind;
+        const char* dumpedKind; // nullptr: the dump fails
+        const char* errorPart;  // in the error of a failed dump
+        bool note;              // the "read as a WS result" note
+    };
+    const Case cases[] = {
+        {&vs.bytes, "", "VS", nullptr, false},
+        {&vs.bytes, "VS", "VS", nullptr, false},
+        {&vs.bytes, "LS", nullptr, "the header names VS", false},
+        {&ls.bytes, "WS", nullptr, "the header names LS", false},
+        {&result.bytes, "", "WS-result", nullptr, true},
+        {&result.bytes, "WS-result", "WS-result", nullptr, false},
+        {&result.bytes, "WS", nullptr, "no lesson header", false},
+        {&vs.bytes, "XX", nullptr, "unknown kind", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + " on a " + (c.bytes == &result.bytes ? "result" : "lesson"));
+        Json j;
+        std::string error, note;
+        const bool ok = zelpack::DumpBytes(*c.bytes, "", j, error, c.kind, &note);
+        ASSERT_EQ(ok, c.dumpedKind != nullptr) << error;
+        if (ok)
+            EXPECT_EQ(j["kind"], c.dumpedKind);
+        else
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(!note.empty(), c.note) << note;
+    }
+}
+
 TEST(Sha256, KnownVectors) {
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -277,6 +313,23 @@ TEST_F(ZelpackTest, CommandLine) {
 
     EXPECT_EQ(RunZelpack("", m_dir).status, 2);
     EXPECT_EQ(RunZelpack("build " + q + "ls.json'", m_dir).status, 2);
+
+    // A headerless file is dumped as a WS result, and standard error says so; --kind
+    // WS-result asks for that and needs no remark. An unknown kind is a usage error.
+    WriteAll(m_dir / "result.json", kWsResultSource);
+    ASSERT_EQ(RunZelpack("build " + q + "result.json' -o " + q + "WS1.zel'", m_dir).status, 0);
+    RunResult guessed = RunZelpack("dump " + q + "WS1.zel'", m_dir);
+    EXPECT_EQ(guessed.status, 0);
+    EXPECT_EQ(Json::parse(guessed.out)["kind"], "WS-result");
+    EXPECT_NE(guessed.err.find("read as a WS result"), std::string::npos) << guessed.err;
+    RunResult asked = RunZelpack("dump " + q + "WS1.zel' --kind WS-result", m_dir);
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(Json::parse(asked.out)["kind"], "WS-result");
+    EXPECT_TRUE(asked.err.empty()) << asked.err;
+    RunResult wrong = RunZelpack("dump --kind VS " + q + "LS.zel'", m_dir);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("the header names LS"), std::string::npos) << wrong.err;
+    EXPECT_EQ(RunZelpack("dump " + q + "LS.zel' --kind XX", m_dir).status, 2);
 }
 
 TEST_F(ZelpackTest, TheReadmeExampleBuilds) {

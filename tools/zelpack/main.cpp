@@ -9,7 +9,7 @@ namespace {
 
 int Usage() {
     std::fputs("usage: zelpack build SOURCE.json -o FILE\n"
-               "       zelpack dump FILE [--extract DIR]\n",
+               "       zelpack dump FILE [--kind VS|LS|SS|WS|WS-result] [--extract DIR]\n",
                stderr);
     return 2;
 }
@@ -40,19 +40,24 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (cmd == "dump") {
-            std::string file, dir;
+            std::string file, dir, kind;
             for (int i = 2; i < argc; ++i) {
                 if (!std::strcmp(argv[i], "--extract") && i + 1 < argc) dir = argv[++i];
-                else if (file.empty() && argv[i][0] != '-') file = argv[i];
+                else if (!std::strcmp(argv[i], "--kind") && i + 1 < argc && kind.empty()) {
+                    kind = argv[++i];
+                    if (!zelpack::IsDumpKind(kind)) return Usage();
+                } else if (file.empty() && argv[i][0] != '-')
+                    file = argv[i];
                 else return Usage();
             }
             if (file.empty()) return Usage();
             zelpack::Json j;
-            std::string error;
-            if (!zelpack::DumpFile(file, dir, j, error)) {
+            std::string error, note;
+            if (!zelpack::DumpFile(file, dir, j, error, kind, &note)) {
                 std::fprintf(stderr, "zelpack: %s: %s\n", file.c_str(), error.c_str());
                 return 1;
             }
+            if (!note.empty()) std::fprintf(stderr, "zelpack: %s: %s\n", file.c_str(), note.c_str());
             std::string text = zelpack::ToText(j);
             text += '\n';
             if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) return 1;

@@ -605,62 +605,116 @@ bool BuildFile(const fs::path& source, const fs::path& out, std::string& error) 
     return true;
 }
 
-bool DumpBytes(const std::string& bytes, const fs::path& extractDir, Json& out, std::string& error) {
+namespace {
+
+const char* KindName(int kind) {
+    switch (kind) {
+    case kFileKindVs:
+        return "VS";
+    case kFileKindLs:
+        return "LS";
+    case kFileKindSs:
+        return "SS";
+    case kFileKindWs:
+        return "WS";
+    default:
+        return nullptr;
+    }
+}
+
+int KindFromName(const std::string& name) {
+    for (int k : {kFileKindVs, kFileKindLs, kFileKindSs, kFileKindWs})
+        if (name == KindName(k)) return k;
+    return kFileKindNone;
+}
+
+// The lesson kind the "LF" header names, kFileKindNone without a header, -1 for a header
+// of a kind this tool does not know (its number in unknownKind).
+int HeaderKind(const std::string& bytes, int& unknownKind) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool header =
+        bytes.size() >= lesson_header::kMinSize && p[0] == 0x4C && p[1] == 0x46 && p[2] == 1 && p[3] == 0;
+    if (!header) return kFileKindNone;
+    const int kind = p[4] | (p[5] << 8);
+    if (KindName(kind)) return kind;
+    unknownKind = kind;
+    return -1;
+}
+
+template <class File>
+bool LoadAndDump(const std::string& bytes, const Dumper& d, Json& out, Json (*dump)(const File&, const Dumper&)) {
+    File f;
+    if (!f.LoadFromBuffer(bytes.data(), bytes.size())) return false;
+    out = dump(f, d);
+    return true;
+}
+
+bool DumpLesson(int kind, const std::string& bytes, const Dumper& d, Json& out) {
+    switch (kind) {
+    case kFileKindVs: return LoadAndDump<CZeVsFile>(bytes, d, out, DumpVs);
+    case kFileKindLs: return LoadAndDump<CZeLsFile>(bytes, d, out, DumpLs);
+    case kFileKindSs: return LoadAndDump<CZeSsFile>(bytes, d, out, DumpSs);
+    case kFileKindWs: return LoadAndDump<CZeWsFile>(bytes, d, out, DumpWs);
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool IsDumpKind(const std::string& kind) {
+    return kind == "WS-result" || KindFromName(kind) != kFileKindNone;
+}
+
+bool DumpBytes(const std::string& bytes, const fs::path& extractDir, Json& out, std::string& error,
+               const std::string& kind, std::string* note) {
     try {
         Dumper d(extractDir);
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        bool header = bytes.size() >= lesson_header::kMinSize && p[0] == 0x4C && p[1] == 0x46 && p[2] == 1 && p[3] == 0;
-        if (!header) {
+        int unknownKind = 0;
+        const int header = HeaderKind(bytes, unknownKind);
+        if (kind == "WS-result" || (kind.empty() && header == kFileKindNone)) {
             CZeWsUFile u;
             if (!u.LoadArchiveBuffer(bytes.data(), bytes.size())) {
-                error = "not a valid lesson or result file";
+                error = kind.empty() ? "not a valid lesson or result file" : "not a valid WS-result file";
                 return false;
             }
+            if (kind.empty() && note) *note = "no lesson header: read as a WS result file";
             out = DumpWsResult(u);
             return true;
         }
-        int kind = p[4] | (p[5] << 8);
-        bool ok = false;
-        switch (kind) {
-            case kFileKindVs: {
-                CZeVsFile f;
-                if ((ok = f.LoadFromBuffer(bytes.data(), bytes.size()) != 0)) out = DumpVs(f, d);
-                break;
-            }
-            case kFileKindLs: {
-                CZeLsFile f;
-                if ((ok = f.LoadFromBuffer(bytes.data(), bytes.size()) != 0)) out = DumpLs(f, d);
-                break;
-            }
-            case kFileKindSs: {
-                CZeSsFile f;
-                if ((ok = f.LoadFromBuffer(bytes.data(), bytes.size()) != 0)) out = DumpSs(f, d);
-                break;
-            }
-            case kFileKindWs: {
-                CZeWsFile f;
-                if ((ok = f.LoadFromBuffer(bytes.data(), bytes.size()) != 0)) out = DumpWs(f, d);
-                break;
-            }
-            default:
-                error = "unknown lesson kind " + std::to_string(kind);
-                return false;
+        const int wanted = kind.empty() ? header : KindFromName(kind);
+        if (!kind.empty() && wanted == kFileKindNone) {
+            error = "unknown kind \"" + kind + "\" (VS, LS, SS, WS or WS-result)";
+            return false;
         }
-        if (!ok) error = "not a valid lesson or result file";
-        return ok;
+        if (header == -1 && kind.empty()) {
+            error = "unknown lesson kind " + std::to_string(unknownKind);
+            return false;
+        }
+        if (DumpLesson(wanted, bytes, d, out)) return true;
+        if (header == kFileKindNone)
+            error = std::string("not a valid ") + KindName(wanted) + " lesson file (no lesson header)";
+        else if (header != wanted)
+            error = std::string("not a valid ") + KindName(wanted) + " lesson file (the header names " +
+                    (header == -1 ? "kind " + std::to_string(unknownKind) : std::string(KindName(header))) +
+                    ")";
+        else
+            error = kind.empty() ? "not a valid lesson or result file"
+                                 : std::string("not a valid ") + KindName(wanted) + " lesson file";
+        return false;
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
 }
 
-bool DumpFile(const fs::path& file, const fs::path& extractDir, Json& out, std::string& error) {
+bool DumpFile(const fs::path& file, const fs::path& extractDir, Json& out, std::string& error,
+              const std::string& kind, std::string* note) {
     std::string bytes;
     if (!zel_file::ReadWhole(file, bytes)) {
         error = "cannot read";
         return false;
     }
-    return DumpBytes(bytes, extractDir, out, error);
+    return DumpBytes(bytes, extractDir, out, error, kind, note);
 }
 
 std::string ToText(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }

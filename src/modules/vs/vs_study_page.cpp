@@ -7,6 +7,7 @@
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/strutil.h"
+#include "ui/bitmap.h"
 #include "ui/bitmap_slider.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
@@ -63,9 +64,17 @@ bool CVsStudyPage::OnInitDialog() {
     m_bmpSkin = LoadSkinBitmap(132);
     if (m_bmpSkin.isNull()) return false;
     if (!CreateImageButtons(*this, kButtons)) return false;
+    // The nine layout check boxes share bitmap 149; each shows its number.
+    const QImage box = LoadSkinImage(149);
+    QFont digits(FontFamilyForFace(kFaceArial));
+    digits.setPixelSize(12);
+    digits.setBold(true);
     for (int n = 1; n <= 9; ++n) {
         const CImageButtonDef layout{IDC_LAYOUT1 + n - 1, 149, 687 + 19 * (n - 1), 711};
-        if (!CreateImageButtons(*this, std::span(&layout, 1))) return false;
+        std::vector<CKsImgButton*> made;
+        if (!CreateImageButtons(*this, std::span(&layout, 1), &made) || made.size() != 1 ||
+            !made[0]->SetStripBitmap(LabelStrip(box, QString::number(n), digits), true))
+            return false;
     }
     m_pVolume = new CBitmapSlider(this, IDC_VOLUME);
     m_pVolume->SetChannelBitmaps(219, 220, false, QColor());
@@ -73,9 +82,7 @@ bool CVsStudyPage::OnInitDialog() {
     m_pVolume->SetRange(0, 100);
     m_pVolume->SetPageSize(10);
     m_pVolume->move(206, 707);
-    connect(m_pVolume, &CBitmapSlider::sliderMessage, this, [this](int message, int id, int pos) {
-        Guarded([&] { OnMessage(static_cast<unsigned>(message), static_cast<quintptr>(id), pos); });
-    });
+    // The control relay passes the slider's messages to OnMessage.
     AddControl(m_pVolume, IDC_VOLUME);
     setMouseTracking(true);
     UpdateControls();

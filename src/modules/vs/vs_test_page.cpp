@@ -67,6 +67,24 @@ const QRect kRightBox(QPoint(226, 686), QPoint(291, 713));
 const QRect kWrongBox(QPoint(384, 686), QPoint(444, 713));
 constexpr int kListX = 733, kListY = 259, kListRows = 14;
 
+// The typed-answer box: 50 pixels high across the choices area, centred in it.
+QRect AnswerBoxRect() {
+    const int top = kChoicesArea.top() + (kChoicesArea.height() - 50) / 2;
+    return QRect(kChoicesArea.left(), top, kChoicesArea.width(), 50);
+}
+
+// A dark field with a teal frame just outside the answer box, so the learner sees where to
+// type; the white answer text stands out from the field.
+void DrawAnswerFrame(QPainter& p) {
+    const QRectF frame = QRectF(AnswerBoxRect()).adjusted(-5, -5, 5, 5);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x4f, 0xb3, 0xa9), 2));
+    p.setBrush(QColor(0x10, 0x19, 0x24));
+    p.drawRoundedRect(frame, 6, 6);
+    p.restore();
+}
+
 CZeFont MakeFont(int height, bool bold, const std::string& face) {
     CZeFont font;
     font.SetFontEx(height, bold, face, QColor(255, 255, 255));
@@ -164,14 +182,17 @@ bool CVsTestPage::OnInitDialog() {
     if (m_bmpSkin.isNull()) return false;
     if (!CreateImageButtons(*this, kTestButtons) || !CreateImageButtons(*this, kButtons)) return false;
     m_pAnswerBox = new CVsAnsEdit(this);
-    const int top = kChoicesArea.top() + (kChoicesArea.height() - 50) / 2;
-    if (!m_pAnswerBox->CreateEdit(WS_CHILD | ES_CENTER | ES_AUTOHSCROLL,
-                                  QRect(kChoicesArea.left(), top, kChoicesArea.width(), 50), this, IDC_ANSWER))
+    if (!m_pAnswerBox->CreateEdit(WS_CHILD | ES_CENTER | ES_AUTOHSCROLL, AnswerBoxRect(), this, IDC_ANSWER))
         return false;
     CZeFont font = MakeFont(-30, true, Gulim());
     m_pAnswerBox->SetEditFont(font);
     m_pAnswerBox->SetTextColor(QColor(255, 255, 255));
-    m_pAnswerBox->SetBkBitmap(m_bmpSkin);
+    m_bmpTypedSkin = m_bmpSkin;
+    {
+        QPainter p(&m_bmpTypedSkin);
+        DrawAnswerFrame(p);
+    }
+    m_pAnswerBox->SetBkBitmap(m_bmpTypedSkin);
     UpdateControls();
     return true;
 }
@@ -604,7 +625,10 @@ void CVsTestPage::UpdateControls() {
 }
 
 void CVsTestPage::DrawPage(QPainter& dc) {
-    CZePage::DrawPage(dc);
+    if (m_pAnswerBox && m_pAnswerBox->IsEditVisible() && !m_bmpTypedSkin.isNull())
+        dc.drawPixmap(0, 0, m_bmpTypedSkin);
+    else
+        CZePage::DrawPage(dc);
     CZeServices* main = Services();
     if (!HasQuestion() || !main) return;
     const int w = m_order[static_cast<size_t>(m_nQuestion)];

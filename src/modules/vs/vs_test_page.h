@@ -156,4 +156,7 @@ private:
     int WithPageBox(F&& f);
 
     CVsAnsEdit* m_pAnswerBox = nullptr;
+    // The skin with the typed-answer box's frame drawn in: the page shows it while the
+    // answer box is up, and the box takes its background from it.
+    QPixmap m_bmpTypedSkin;
 };

@@ -1,20 +1,69 @@
-// CWsSheet: the Writing & Speaking module. Its check-up, draft, revision and recording
-// pages come later; until then the sheet binds the day's WS lesson and result record and
-// holds no page.
+// The Writing & Speaking module: the check-up, 1st Draft, Revision and Recording pages over
+// the day's WS lesson and the learner's WS result record, which travels between learner
+// and teacher as numbered result files. The sheet makes the module's uploads and reports
+// and is where its pages reach the window's services (players, session, transfers).
 #pragma once
 #include "ui/sheet.h"
 
+#include <filesystem>
+#include <string>
+
+class CZeDataFile;
+class CZeMCIPlayer;
+class CZeRecorder;
+class CZeServices;
 class CZeWsFile;
 class CZeWsUFile;
+class CStudyInfo;
+enum class StudyMsg;
 
 class CWsSheet : public CZeSheet {
-public:
-    explicit CWsSheet(CZeServices& services) : CZeSheet(services) {}
+  public:
+    explicit CWsSheet(CZeServices& services);
 
-    // Binds the main window's WS lesson and result record and readies the pages.
+    // Binds the main window's WS lesson and result record, then InitPage on pages 0..3.
     int Load() override;
     int HasData() override { return 1; }
 
+    // Writes the result record to "ws" in the working folder and uploads it as result file
+    // n, when Network is on and the role fits the stage (read now). 0 when refused
+    // (silently) or failed (with its message).
+    int UploadResultFile(int n);
+    // Whether UploadResultFile would upload now (Network, role and stage).
+    bool MayUploadResult() const;
+    // Uploads result file 1, then reports the check-up score. 0 when either failed.
+    int ReportCheckup(int score);
+    // Reports the unit complete once the recording is stored and the feedback given.
+    void ReportStudyComplete();
+    // Reports the teacher's feedback score; shows its message and returns 0 on failure.
+    int ReportFeedback(int score);
+
+    // The check-up is scored, or the day has none.
+    bool CheckupDone() const;
+    // Whether a move to WS page `page` is allowed by the stage (the page locks).
+    bool PageReachable(int page) const;
+
+    // ---- The window, as the WS pages see it.
+    CZeMCIPlayer* Player() const;
+    CZeMCIPlayer* Player2() const;
+    CZeRecorder* Recorder() const;
+    // The session (a default one without a window).
+    const CStudyInfo& Info() const;
+    bool IsReviewer() const;
+    bool NetworkOn() const;
+    // Fetches the stored WS recording into the result record (Network on).
+    bool DownloadRecording();
+    // Uploads the result record's recording as "..._WS_REC_1_..."; false when it failed.
+    bool UploadRecording();
+    // Opens the explanation page of a grammar-check code in the desktop's browser.
+    void OpenGCheckPage(const std::string& code);
+    // The folders of the grammar-check code list.
+    std::filesystem::path ProgramFolder() const;
+    std::filesystem::path UserConfigFolder() const;
+
     CZeWsFile* m_pFile = nullptr;
     CZeWsUFile* m_pUFile = nullptr;
+
+  private:
+    std::filesystem::path WorkFolder() const;
 };

@@ -1,0 +1,66 @@
+// The rules of the Writing & Speaking assignment that need no window: who may upload a
+// result file at which stage, when the unit counts as complete, which pages are locked,
+// the check-up text and its scoring, the draft as it is stored, the learner's
+// corrections and the feedback dialog's question. Plain functions on CP949 text.
+#pragma once
+#include <string>
+#include <vector>
+
+class CWsRevision;
+
+// The WS pages in sheet order.
+enum WsPage { kWsCheckupPage = 0, kWsDraftPage = 1, kWsRevisionPage = 2, kWsRecPage = 3 };
+
+// A result file may be uploaded with Network on and, at stage 2 or 4 (the stages the
+// reviewer reaches), in a reviewer session; at any other stage when the session is
+// editable. The stage is read when the upload is made.
+bool WsMayUploadResult(int network, int editable, int reviewer, int stage);
+
+// The unit is reported complete once the recording is stored and the feedback given
+// (stage 4 or more), with Network on; the session's editable value is not consulted.
+bool WsMayReportComplete(int recording, int stage, int network);
+
+// The check-up counts as done once it is scored, or when the day offers none.
+bool WsCheckupDone(int study1, int offersCheckup);
+
+// Whether a move to page `page` of the WS module is allowed by the stage: the 1st Draft
+// page needs the check-up done, the Revision page also stage 1, the Recording page also
+// stage 3. The check-up page is always open.
+bool WsPageReachable(int page, int study1, int stage, int offersCheckup);
+
+// ---- Check-up
+
+// The check-up text, then, when there is a passage, "\r\n" (unless the text already ends
+// with a line feed), "<<Reading Passage>>\r\n" and the passage.
+std::string BuildCheckupText(const std::string& checkup, const std::string& reading);
+
+// The answer box's text as it is kept: leading and trailing spaces (only spaces) removed.
+std::string TrimSpaces(const std::string& s);
+
+// Number of answers equal to their right answer, ignoring letter case (double-byte aware).
+// Blanks beyond the shorter list count as wrong.
+int ScoreCheckup(const std::vector<std::string>& answers, const std::vector<std::string>& rights);
+
+// Index of the first empty answer, -1 when every blank is answered.
+int FirstEmptyAnswer(const std::vector<std::string>& answers);
+
+// ---- First draft
+
+// The draft as it is stored: leading and trailing spaces, tabs, carriage returns and line
+// feeds removed, every line break written as CR LF.
+std::string DraftForStorage(const std::string& typed);
+
+// ---- Corrections (stage 2)
+
+// Index of the first check the learner has not changed: a counted check whose corrected
+// text equals its source text ignoring letter case. -1 when every counted check was
+// changed. counted says which checks take part (those that fit the draft).
+int FirstUnchangedCheck(const CWsRevision& working, const CWsRevision& sources,
+                        const std::vector<bool>& counted);
+
+// ---- Feedback
+
+enum class WsFeedbackAsk { kNothing, kEmptyText, kConfirmText };
+// What the feedback dialog's OK asks: nothing for a negative score, else the question
+// for an empty or for a written feedback text.
+WsFeedbackAsk FeedbackQuestion(const std::string& text, int score);
