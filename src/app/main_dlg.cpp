@@ -59,6 +59,7 @@ CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
     // The caption note of a long transfer, and a close asked for during one.
     m_transfers.Attach(this, [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); });
     m_transfers.m_onDeferredClose = [this]() { EndDialog(IDOK); };
+    m_transfers.m_onOutboxChanged = [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); };
 }
 
 CMainDlg::~CMainDlg() {
@@ -125,6 +126,10 @@ bool CMainDlg::InitDialog() {
         if (CKsImgButton* b = Button(IDC_PAGE0 + i)) b->hide();
     InstallTabKeyRouter([this]() -> CZePage* { return m_pCurSheet ? m_pCurSheet->GetCurrentPage() : nullptr; });
 
+    // What an earlier run could not send goes first, before the first module's files.
+    if (m_config.m_bResendUnsent && m_config.m_bNetwork && !m_config.m_bKestoHome && m_studyInfo.m_nEditable != 0 &&
+        m_transfers.Outbox().Open(DefaultOutboxRoot(), m_config.m_strStudyServer, m_studyInfo.m_strId))
+        Guarded([&] { m_transfers.ResendOutbox(); });
     Guarded([&] { OpenModule(m_studyInfo.m_nLect, 0); });
     return true;
 }
@@ -150,7 +155,12 @@ void CMainDlg::DrawPage(QPainter& dc) {
     CZeFont font;
     font.SetFontEx(-PointsToPixels(10), true, Cp("굴림"), QColor(0, 0, 0));
     font.DrawTextColoured(dc, m_strTitle, m_rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    const std::string note = m_transfers.NoteText();
+    std::string note = m_transfers.NoteText();
+    if (note.empty()) {
+        // Results that wait in the outbox, beside the title (which stays as it is).
+        const int unsent = m_transfers.UnsentCount();
+        if (unsent > 0) note = Cp("보내지 못한 학습결과: ") + std::to_string(unsent) + Cp("건");
+    }
     if (!note.empty()) {
         // What is being fetched or sent, beside the title, while the window waits for it.
         const QRect box = m_rcNote;

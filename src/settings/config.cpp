@@ -42,6 +42,7 @@ bool CConfig::Load() {
     if (ini.GetString(text, kSection, "KestoHome") && EqualsNoCase(text, "YES")) m_bKestoHome = 1;
     if (ini.GetString(text, kSection, "ShowArgs") && EqualsNoCase(text, "YES")) m_bShowArgs = 1;
     if (ini.GetString(text, kSection, "NoStudy") && EqualsNoCase(text, "YES")) m_bNoStudy = 1;
+    if (ini.GetString(text, kSection, "ResendUnsent") && EqualsNoCase(text, "NO")) m_bResendUnsent = 0;
 
     if (ini.GetString(text, kSection, "StudyServer") && !text.empty()) m_strStudyServer = text;
     if (ini.GetString(text, kSection, "WebHost") && !text.empty()) m_strWebHost = text;

@@ -18,6 +18,7 @@ public:
     int m_bKestoHome = 0;
     int m_bShowArgs = 0;
     int m_bNoStudy = 0;
+    int m_bResendUnsent = 1;  // results the server did not get are kept and sent again
 
     // Hosts and time-outs of this build.
     std::string m_strStudyServer = "127.0.0.1:8080"; // host[:port] of the study server

@@ -148,30 +148,101 @@ void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
     }
 }
 
+namespace {
+// The server did not take it for a passing reason: no answer at all, or a 5xx.
+bool WorthKeeping(const CHttpResult& r) { return !r.m_bAnswered || r.m_nStatus >= 500; }
+}  // namespace
+
+void CZeTransferRunner::AfterStudyRequest(const CHttpResult& result) {
+    if (!m_outbox.IsOpen() || m_bResending) return;
+    if (result.m_bOk && m_outbox.Count() > 0) ResendOutbox();
+}
+
 CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::string& url, StudyMsg failure) {
-    return Run(TransferKind::Report, whatCp949, [&]() { return SendReport(url, failure); });
+    CNetResult r = Run(TransferKind::Report, whatCp949, [&]() { return SendReport(url, failure); });
+    if (!r.m_bOk && WorthKeeping(r) && m_outbox.IsOpen() && !m_bResending) {
+        m_outbox.AddReport(url);
+        if (m_onOutboxChanged) m_onOutboxChanged();
+    }
+    AfterStudyRequest(r);
+    return r;
 }
 
 CNetResult CZeTransferRunner::Upload(const std::string& whatCp949, const std::string& url,
-                                     const std::string& fileName, const CZeDataFile& data, StudyMsg failure) {
+                                     const std::string& fileName, const CZeDataFile& data, StudyMsg failure,
+                                     const std::string& thenReport) {
     CNetResult r = Run(TransferKind::Upload, whatCp949,
                        [&]() { return CNetResult(UploadDataFile(url, fileName, data)); });
-    if (!r.m_bOk) r.m_failure = failure;
+    if (!r.m_bOk) {
+        r.m_failure = failure;
+        if (WorthKeeping(r) && m_outbox.IsOpen() && !m_bResending) {
+            const int size = data.GetSize();
+            const std::string name =
+                m_outbox.AddUpload(url, fileName, data.GetData(), size > 0 ? static_cast<size_t>(size) : 0);
+            if (!name.empty() && !thenReport.empty()) m_outbox.AddReport(thenReport, name);
+            if (m_onOutboxChanged) m_onOutboxChanged();
+        }
+    }
+    AfterStudyRequest(r);
     return r;
 }
 
 CHttpResult CZeTransferRunner::DownloadText(const std::string& whatCp949, const std::string& url) {
-    return Run(TransferKind::Download, whatCp949, [&]() { return HttpGetText(url); });
+    CHttpResult r = Run(TransferKind::Download, whatCp949, [&]() { return HttpGetText(url); });
+    AfterStudyRequest(r);
+    return r;
 }
 
 bool CZeTransferRunner::DownloadFile(const std::string& whatCp949, const std::string& url,
                                      const std::filesystem::path& path) {
-    return Run(TransferKind::Download, whatCp949, [&]() { return DownloadToFile(url, path) != 0; });
+    CHttpResult r;
+    r.m_bOk = Run(TransferKind::Download, whatCp949, [&]() { return DownloadToFile(url, path) != 0; });
+    AfterStudyRequest(r);
+    return r.m_bOk;
 }
 
-bool CZeTransferRunner::DownloadData(const std::string& whatCp949, const std::string& url,
-                                     CZeDataFile& data) {
-    return Run(TransferKind::Download, whatCp949, [&]() { return DownloadDataFile(url, data); });
+bool CZeTransferRunner::DownloadData(const std::string& whatCp949, const std::string& url, CZeDataFile& data) {
+    CHttpResult r;
+    r.m_bOk = Run(TransferKind::Download, whatCp949, [&]() { return DownloadDataFile(url, data); });
+    AfterStudyRequest(r);
+    return r.m_bOk;
+}
+
+int CZeTransferRunner::ResendOutbox() {
+    if (!m_outbox.IsOpen() || m_bResending || m_outbox.Count() == 0) return 0;
+    m_bResending = true;
+    static const std::string what = Utf8ToCp949("보내지 못한 학습결과를");
+    const int sent = Run(TransferKind::Upload, what, [this]() {
+        int done = 0;
+        for (const std::string& name : m_outbox.List()) {
+            COutboxEntry e;
+            if (!m_outbox.Read(name, e)) {
+                m_outbox.MoveAside(name, "unreadable");
+                continue;
+            }
+            if (!e.m_strAfter.empty() && m_outbox.IsAside(e.m_strAfter)) {
+                m_outbox.MoveAside(name, "its upload was refused");
+                continue;
+            }
+            const CHttpResult r =
+                e.m_strKind == "upload"
+                    ? HttpUploadFile(e.m_strUrl, "upload", e.m_strFileName, e.m_body.data(), e.m_body.size())
+                    : HttpGetText(e.m_strUrl);
+            if (r.m_bOk && IsTrueAnswer(r.m_strBody)) {
+                m_outbox.Remove(name);
+                ++done;
+            } else if (WorthKeeping(r)) {
+                break;  // the server is still away: the rest waits, in order
+            } else {
+                m_outbox.MoveAside(name, r.m_bOk ? "answer " + r.m_strBody.substr(0, 40)
+                                                 : "HTTP status " + std::to_string(r.m_nStatus));
+            }
+        }
+        return done;
+    });
+    m_bResending = false;
+    if (m_onOutboxChanged) m_onOutboxChanged();
+    return sent;
 }
 
 bool CZeTransferRunner::Speak(CTTSLib& tts, std::string_view textCp949, SpeechBuffer& buffer) {

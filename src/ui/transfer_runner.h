@@ -11,6 +11,7 @@
 //    own message box is up.
 // A close of the window asked for meanwhile happens after the transfer has ended.
 #pragma once
+#include "net/outbox.h"
 #include "net/study_api.h"
 #include "text/tick_count.h"
 
@@ -60,9 +61,11 @@ class CZeTransferRunner {
     // A report: GET url, success when the answer is "TRUE"; failure's message otherwise.
     CNetResult Report(const std::string& whatCp949, const std::string& url, StudyMsg failure);
     // An upload of data as the form field "upload" under fileName; failure's message when
-    // the body was not sent whole or the server did not answer 2xx.
+    // the body was not sent whole or the server did not answer 2xx. thenReport: the
+    // report the page sends next only when this upload went through; when the upload is
+    // kept in the outbox, that report is kept behind it (the page does not send it).
     CNetResult Upload(const std::string& whatCp949, const std::string& url, const std::string& fileName,
-                      const CZeDataFile& data, StudyMsg failure);
+                      const CZeDataFile& data, StudyMsg failure, const std::string& thenReport = std::string());
     // A GET as text.
     CHttpResult DownloadText(const std::string& whatCp949, const std::string& url);
     // A GET into path (whole or not at all).
@@ -93,6 +96,21 @@ class CZeTransferRunner {
     // Asks for a close: now when no transfer runs (true), else once it has ended (false).
     bool RequestClose();
 
+    // ---- The outbox: reports and uploads the study server did not get (no answer, or a
+    // 5xx) are kept there and sent again, oldest first, by ResendOutbox, which also runs
+    // after the next report, upload or download that succeeds. Closed (nothing kept)
+    // until the window opens it for the session.
+    COutbox& Outbox() { return m_outbox; }
+    // Entries waiting to be sent.
+    int UnsentCount() const { return m_outbox.IsOpen() ? m_outbox.Count() : 0; }
+    // Sends the outbox, oldest first, showing no message: an entry leaves it on "TRUE"
+    // (a 2xx with "TRUE" for an upload); one refused for good ("FALSE", another answer,
+    // a 4xx) is moved aside; no answer or a 5xx ends the pass and keeps the rest. A report
+    // that waits for an upload moved aside is moved aside too. The number of entries sent.
+    int ResendOutbox();
+    // Called when the number of waiting entries may have changed.
+    std::function<void()> m_onOutboxChanged;
+
   private:
     class CInputBlocker;
     CInputBlocker* m_pBlocker = nullptr;
@@ -101,7 +119,13 @@ class CZeTransferRunner {
     int m_nDepth = 0;
     bool m_bNoteShown = false;
     bool m_bCloseWanted = false;
+    bool m_bResending = false;
     std::string m_strNote;
+    COutbox m_outbox;
+
+    // After a request to the study server: keep it when the server did not take it for a
+    // passing reason, or send what waits when it went through.
+    void AfterStudyRequest(const CHttpResult& result);
 };
 
 // Page timers while a transfer runs: nonzero when they are held (CZeDialog's timers then

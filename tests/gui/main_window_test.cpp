@@ -3,6 +3,7 @@
 #include "app/main_dlg.h"
 #include "settings/config.h"
 #include "settings/work_folder.h"
+#include "settings/study_info.h"
 #include "app/zelstudy_app.h"
 #include "data/ls_records.h"
 #include "data/ss_records.h"
@@ -11,6 +12,7 @@
 #include "modules/rc/rc_sheet.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
+#include "net/outbox.h"
 #include "net/study_api.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
@@ -242,6 +244,8 @@ protected:
         ASSERT_NE(g_server, nullptr) << "zelstudy-server did not start";
         std::random_device rd;
         program = g_server->root / ("program-" + std::to_string(rd()));
+        // The learner's outbox of this test, not the user's.
+        ::setenv("XDG_DATA_HOME", (program / "data-home").c_str(), 1);
         fs::create_directories(program);
         SetProgramFolder(program);
         WriteText(program / "ZelStudy.ini", "[Settings]\r\nStudyServer=127.0.0.1:" + std::to_string(g_server->port) +
@@ -500,6 +504,50 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
     });
     EXPECT_EQ(app.Run(), 0);
+}
+
+// What an earlier run could not send goes to the server at the next start, after the
+// day's study info and before the first module's files, and leaves the outbox.
+TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
+    const std::string server = "127.0.0.1:" + std::to_string(g_server->port);
+    CStudyInfo info;
+    info.m_strSemester = "ESL5";
+    info.m_strVolume = "Vol04";
+    info.m_strDate = "20080619";
+    info.m_strId = "outbox01";
+    std::string answer;
+    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(server, info, MODULE_VS), answer));
+    CArgParse p;
+    p.Parse(answer, ';');
+    const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                              "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    {
+        COutbox box;
+        ASSERT_TRUE(box.Open(DefaultOutboxRoot(), server, "outbox01"));
+        ASSERT_FALSE(box.AddReport(VsTestResultUrl(server, info, index, 2, 1, "010")).empty());
+        // Another learner's entry stays where it is.
+        COutbox other;
+        ASSERT_TRUE(other.Open(DefaultOutboxRoot(), server, "someone-else"));
+        ASSERT_FALSE(other.AddReport(VsTestResultUrl(server, info, index, 3, 1, "010")).empty());
+    }
+    const size_t mark = g_server->Mark();
+    TestApp app({"semester=ESL5;volume=Vol04;date=20080619;id=outbox01;editable=1;lect=VS"}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+        EXPECT_TRUE(messages.empty());
+    });
+    EXPECT_EQ(app.Run(), 0);
+    const auto requests = g_server->Requests(mark);
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 3),
+              (std::vector<std::string>{"GET daystudy_info.asp", "GET study_upload.asp", "GET study_download.asp"}));
+    EXPECT_EQ(Count(requests, "GET study_upload.asp"), 1);
+    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(server, info, MODULE_VS), answer));
+    p.Parse(answer, ';');
+    EXPECT_EQ(p.GetInt("test2"), 1);
+    COutbox other;
+    ASSERT_TRUE(other.Open(DefaultOutboxRoot(), server, "someone-else"));
+    EXPECT_EQ(other.Count(), 1);
 }
 
 // A page whose QueryStop says no keeps the learner on it: neither a module button nor a

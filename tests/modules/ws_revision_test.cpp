@@ -9,6 +9,7 @@
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/rich_edit.h"
+#include "../test_support.h"
 #include "ws_fixture.h"
 
 #include <QComboBox>
@@ -320,4 +321,55 @@ TEST_F(WsRevisionTest, WholeCycleAcrossRolesAndRestarts) {
     rev->ActivatePage(0);
     EXPECT_EQ(rev->m_selfView.Get(), nullptr);
     EXPECT_EQ(rev->m_teacherView.Get(), nullptr);
+}
+
+TEST_F(WsRevisionTest, RightClickOpensTheGCheckPageAndTheComment) {
+    StartServer();
+    // A stand-in desktop opener on PATH records the address it is given.
+    const fs::path bin = m_dir / "opener";
+    fs::create_directories(bin);
+    const fs::path seen = m_dir / "opened.txt";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    U().Study1 = 1;
+    U().Study2 = 3;
+    U().m_strDraftPart[0] = kDraft;
+    U().m_strDraft = U().ComposeDraft();
+    auto add = [&](int kind, const std::string& what, const std::string& code, const std::string& comment) {
+        auto c = std::make_unique<CWsCheckInfo>();
+        c->m_nKind = kind;
+        c->m_nStart = static_cast<int>(kDraft.find(what));
+        c->m_nLength = static_cast<int>(what.size());
+        c->m_strCode = code;
+        c->m_strComment = comment;
+        c->m_strAnswer = what + "!";
+        auto copy = std::make_unique<CWsCheckInfo>();
+        copy->Copy(*c);
+        U().m_teacherChecks.m_checks.Add(std::move(c));
+        U().m_corrections.m_checks.Add(std::move(copy));
+    };
+    add(1, "go", K("시제 1"), "");
+    add(2, "freind", "S", K("철자를 확인하세요."));
+    MakeSheet();
+    CWsRevisionPage* rev = Revision();
+    Show(rev);
+    ASSERT_EQ(rev->m_segments.size(), 5u);
+    ClickAt(rev, SegmentPoint(SegmentOf(0)), Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(seen) && fs::file_size(seen) > 0; }, 5000));
+    std::ifstream in(seen);
+    const std::string url((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(url,
+              "http://" + Server() + "/onlinestudy_v2_proc/gcheck_popup.asp?name=" + UrlEncode(K("시제 1")));
+    EXPECT_EQ(url.find(' '), std::string::npos);
+    ClickAt(rev, SegmentPoint(SegmentOf(1)), Qt::RightButton);
+    auto* comment = dynamic_cast<CWsSCheckCommentDlg*>(rev->m_commentView.Get());
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->Edit()->GetText(), K("철자를 확인하세요."));
+    setenv("PATH", oldPath.c_str(), 1);
 }

@@ -24,6 +24,7 @@ TEST(Config, OnlyFirstTwinkleTimeKeepsEveryOtherDefault) {
     EXPECT_EQ(c.m_bKestoHome, 0);
     EXPECT_EQ(c.m_bShowArgs, 0);
     EXPECT_EQ(c.m_bNoStudy, 0);
+    EXPECT_EQ(c.m_bResendUnsent, 1);
     EXPECT_EQ(c.m_strStudyServer, "127.0.0.1:8080");
 }
 
@@ -31,11 +32,14 @@ TEST(Config, FlagsReadNoAndYesAsymmetrically) {
     struct Case {
         const char* ini;
         int network, autoDelete, kesto, showArgs, noStudy;
+        int resend = 1;
     } cases[] = {
         {"Network=no\nAutoDelete=No", 0, 0, 0, 0, 0},
         {"Network=OFF\nAutoDelete=0", 1, 1, 0, 0, 0},
         {"KestoHome=yes\nShowArgs=YES\nNoStudy=Yes", 1, 1, 1, 1, 1},
         {"KestoHome=1\nShowArgs=TRUE\nNoStudy=on", 1, 1, 0, 0, 0},
+        {"ResendUnsent=No", 1, 1, 0, 0, 0, 0},
+        {"ResendUnsent=off", 1, 1, 0, 0, 0, 1},
     };
     auto dir = FreshDir("cfg_flags");
     for (const auto& k : cases) {
@@ -45,6 +49,7 @@ TEST(Config, FlagsReadNoAndYesAsymmetrically) {
         EXPECT_EQ(c.m_bKestoHome, k.kesto) << k.ini;
         EXPECT_EQ(c.m_bShowArgs, k.showArgs) << k.ini;
         EXPECT_EQ(c.m_bNoStudy, k.noStudy) << k.ini;
+        EXPECT_EQ(c.m_bResendUnsent, k.resend) << k.ini;
     }
 }
 

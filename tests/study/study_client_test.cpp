@@ -114,6 +114,35 @@ TEST_F(StudyClientTest, VsResultsUploadedByThePlayerComeBackInTheNextSession) {
     EXPECT_EQ(Fetch(RecDownloadUrl(config.m_strStudyServer, info, MODULE_VS, index, 1)), "vs-recording");
 }
 
+// What the player's outbox sends again may reach the server twice (a re-send after an
+// answer that got lost on the way back): the second copy changes nothing.
+TEST_F(StudyClientTest, RequestsSentTwiceCountOnce) {
+    CArgParse p = Open(MODULE_VS);
+    const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                              "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    std::string once;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(Report(VsTestResultUrl(config.m_strStudyServer, info, index, 1, 2, "011")));
+        EXPECT_TRUE(Upload(RecUploadUrl(config.m_strStudyServer), RecUploadName(info, MODULE_VS, 1), "vs-recording"));
+        EXPECT_TRUE(Report(StudyCompleteUrl(config.m_strStudyServer, info, MODULE_VS, index)));
+        std::string answer;
+        ASSERT_TRUE(DownloadToString(StudyDownloadUrl(config.m_strStudyServer, info, MODULE_VS), answer));
+        if (round == 0) once = answer;
+        else EXPECT_EQ(answer, once);  // the same progress, nothing added up
+    }
+    EXPECT_EQ(Fetch(RecDownloadUrl(config.m_strStudyServer, info, MODULE_VS, index, 1)), "vs-recording");
+    p = Open(MODULE_LS);
+    const std::string ls = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                           "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(Report(LsFilloutResultUrl(config.m_strStudyServer, info, ls, 1, 3)));
+        EXPECT_TRUE(Report(LsTestResultUrl(config.m_strStudyServer, info, ls, 1, 4)));
+    }
+    p = Open(MODULE_LS);
+    EXPECT_EQ(p.GetInt("study1"), 3);
+    EXPECT_EQ(p.GetInt("test1"), 4);
+}
+
 TEST_F(StudyClientTest, LsAnswersTestsAndRecordingsPerTopic) {
     CArgParse p = Open(MODULE_LS);
     std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
