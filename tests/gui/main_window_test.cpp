@@ -748,9 +748,11 @@ TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
         if (!dlg.GetSheet(MODULE_VS)) GTEST_SKIP() << "no VS sheet in this build";
         std::vector<std::pair<std::string, std::string>> boxes; // text, caption at that moment
         SetMessageBoxHandler([&](const std::string& text, unsigned type) {
+            // The LS study page asks before the learner leaves its open topic: yes, leave.
+            if (type == MB_YESNO) return IDYES;
             boxes.emplace_back(text, dlg.m_strTitle);
             EXPECT_EQ(dlg.windowTitle().toStdString(), dlg.m_strTitle);
-            return type == MB_YESNO ? IDNO : IDOK;
+            return IDOK;
         });
         const std::string reminder =
             U("원어민의 소리를 듣고 원어민소리에 가장 가깝게 반드시 단어별 3회이상 반복 녹음 하세요.");
