@@ -41,6 +41,14 @@ void CRecPage::UpdateButtons() {}
 
 bool CRecPage::StoreJoinedRecording(const fs::path&, long long) { return true; }
 
+bool CRecPage::ReadJoinedInto(const fs::path& path, long long size, CZeDataFile* target) {
+    if (!target) return false;
+    CZeDataFile joined;
+    if (!joined.LoadFromPath(path) || joined.GetSize() != size) return false;
+    *target = joined;
+    return true;
+}
+
 fs::path CRecPage::JoinedRecordingPath() const {
     CZeServices* main = Services();
     fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");

@@ -8,6 +8,7 @@
 // UpdateButtons.
 #pragma once
 #include "audio/rec_buffer.h"
+#include "data/data_file.h"
 #include "ui/page.h"
 
 #include <QRect>
@@ -81,6 +82,9 @@ protected:
     // Takes the joined file (size bytes) into the module's result holder; false when it
     // could not be read back whole. The default keeps nothing and succeeds.
     virtual bool StoreJoinedRecording(const std::filesystem::path& path, long long size);
+    // Reads the joined file into target, which is changed only when the file was read back
+    // whole (size bytes); false otherwise or when there is no target.
+    static bool ReadJoinedInto(const std::filesystem::path& path, long long size, CZeDataFile* target);
     // The area repainted when the shown length changes (the whole page by default).
     virtual QRect GetTimeRect() const { return rect(); }
 

@@ -351,12 +351,7 @@ void CLsRecPage::OnTimer(unsigned id) {
 }
 
 bool CLsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
-    CZeDataFile* target = m_pUFile ? m_pUFile->GetRecording(m_nTopic) : nullptr;
-    if (!target) return false;
-    CZeDataFile joined;
-    if (!joined.LoadFromPath(path) || joined.GetSize() != size) return false;
-    *target = joined;
-    return true;
+    return ReadJoinedInto(path, size, m_pUFile ? m_pUFile->GetRecording(m_nTopic) : nullptr);
 }
 
 int CLsRecPage::CompleteRecording() {

@@ -159,11 +159,7 @@ void CVsRecPage::UpdateButtons() {
 }
 
 bool CVsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
-    if (!m_pUFile) return false;
-    CZeDataFile joined;
-    if (!joined.LoadFromPath(path) || joined.GetSize() != size) return false;
-    m_pUFile->m_recording = joined;
-    return true;
+    return ReadJoinedInto(path, size, m_pUFile ? &m_pUFile->m_recording : nullptr);
 }
 
 int CVsRecPage::CompleteRecording() {

@@ -210,11 +210,7 @@ qintptr CWsRecPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
 }
 
 bool CWsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
-    if (!m_pUFile) return false;
-    CZeDataFile joined;
-    if (!joined.LoadFromPath(path) || joined.GetSize() != size) return false;
-    m_pUFile->m_recording = joined;
-    return true;
+    return ReadJoinedInto(path, size, m_pUFile ? &m_pUFile->m_recording : nullptr);
 }
 
 int CWsRecPage::CompleteRecording() {
