@@ -226,7 +226,7 @@ constexpr SkinArea kAreas[] = {
     // LS study
     {198, 0, 0, 864, 25, A::TabRow, ""},
     {198, 0, 666, 864, 732, A::ControlBar, ""},
-    {198, 18, 40, 722, 657, A::Panel, ""},
+    {198, 18, 40, 722, 657, A::Editor, ""},  // red corrections are drawn here
     {198, 741, 33, 861, 181, A::Picture, ""},
     {198, 741, 230, 859, 659, A::Panel, "어휘"},
     {198, 181, 700, 234, 720, A::Well, ""},

@@ -45,7 +45,7 @@ enum class AreaKind {
     LightWell,  // a pale inset box for a status text in a dark colour
     Picture,    // a picture frame
     WordList,   // the panel behind a word list
-    Editor,     // a dark box behind an edit control
+    Editor,     // a dark box behind an edit control, or behind text drawn in pure red
     Browser,    // the frame around an embedded web page
     ChoiceRow,  // one choice row with its number cell on the left
     ItemRow,    // one test item row with its number column

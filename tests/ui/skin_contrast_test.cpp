@@ -58,6 +58,14 @@ const std::vector<TextArea>& Areas() {
         {"VS recording counter box", 175, 102, 690, 194, 710, {kWhite}},
         {"VS recording time box", 175, 740, 138, 862, 171, {kWhite}},
         {"VS recording word area", 175, 20, 10, 723, 656, {kWhite}},
+        // LS study page: the passage (white sentences, red corrections above the blanks),
+        // the blank, right and wrong counts, the vocabulary.
+        {"LS study passage", 198, 18, 40, 722, 657, {kWhite, kPureRed}},
+        {"LS study blank count", 198, 181, 700, 234, 720, {kWhite}},
+        {"LS study right count", 198, 253, 700, 302, 720, {kWhite}},
+        {"LS study wrong count", 198, 353, 700, 398, 720, {kWhite}},
+        {"LS study vocabulary", 198, 741, 230, 859, 659, {kWhite}},
+        {"LS study repeat value", 198, 773, 702, 809, 723, {kWhite}},
     };
     return areas;
 }
