@@ -6,6 +6,7 @@
 #include "settings/config.h"
 #include "settings/work_folder.h"
 #include "text/cp949.h"
+#include "text/first_paint_probe.h"
 #include "text/message_box.h"
 #include "ui/dict_dialog.h"
 #include "ui/font.h"
@@ -22,6 +23,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -193,6 +195,14 @@ void CMainDlg::OnCommand(int id) {
     case IDC_DICTIONARY: ShowDictionary(std::string()); break;
     default: CZeDialog::OnCommand(id); break;
     }
+}
+
+void CMainDlg::paintEvent(QPaintEvent* event) {
+    CZeDialog::paintEvent(event);
+    // The start-up probe (ZELSTUDY_FIRST_PAINT): the first paint is reported, and in its
+    // "exit" mode the window then closes as the close button closes it.
+    if (ReportFirstPaint() == FirstPaintAction::ReportedExit)
+        QTimer::singleShot(0, this, [this]() { OnCommand(IDC_CLOSE); });
 }
 
 void CMainDlg::mousePressEvent(QMouseEvent* event) {

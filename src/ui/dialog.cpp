@@ -119,6 +119,12 @@ qintptr CZeDialog::OnMessage(unsigned, quintptr, qintptr) { return 0; }
 
 int CZeDialog::DoModal() {
     if (m_pLoop) return -1;
+    if (m_bEndPending) {
+        // Ended while it was being set up: the run ends at once with that result.
+        m_bEndPending = false;
+        hide();
+        return m_nModalResult;
+    }
     QEventLoop loop;
     m_pLoop = &loop;
     m_nModalResult = 0;
@@ -131,7 +137,10 @@ int CZeDialog::DoModal() {
 
 void CZeDialog::EndDialog(int result) {
     m_nModalResult = result;
-    if (m_pLoop) m_pLoop->exit(result);
+    if (m_pLoop)
+        m_pLoop->exit(result);
+    else
+        m_bEndPending = true;
 }
 
 void CZeDialog::paintEvent(QPaintEvent*) {

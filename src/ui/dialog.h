@@ -87,6 +87,7 @@ public:
     void PostMessage(unsigned msg, quintptr wParam, qintptr lParam) { PostZeMessage(this, msg, wParam, lParam); }
 
     // Runs the dialog as a top-level window until EndDialog; returns EndDialog's result.
+    // An EndDialog before the run (while the dialog was set up) makes it return at once.
     int DoModal();
     void EndDialog(int result);
     bool IsModalRunning() const { return m_pLoop != nullptr; }
@@ -112,6 +113,7 @@ private:
     QPixmap m_buffer;
     class QEventLoop* m_pLoop = nullptr;
     int m_nModalResult = 0;
+    bool m_bEndPending = false;
 };
 
 // Calls OnTimersHeld(spent) on every dialog that exists.

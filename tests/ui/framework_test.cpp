@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,21 @@ TEST(ModalDialogs, DoModalRunsUntilEndDialog) {
     }, Qt::QueuedConnection);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.cancels, 2);  // Escape and the close box are Cancel
+}
+
+TEST(ModalDialogs, EndDialogBeforeTheRunEndsItAtOnce) {
+    CCommandDialog dlg;
+    dlg.show();
+    dlg.EndDialog(IDCANCEL);
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(loopRan);
+    // The next run waits for its own EndDialog again.
+    QMetaObject::invokeMethod(&dlg, [&] { dlg.EndDialog(IDOK); }, Qt::QueuedConnection);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(loopRan);
 }
 
 }  // namespace
