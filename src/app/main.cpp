@@ -10,8 +10,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // The web views share one GL context with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL at start: the web views set up the shared context they need when the web
+    // engine is first loaded (ui/web_engine.h).
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtMessageBoxHandler();

@@ -3,30 +3,14 @@
 #include "net/study_api.h"
 #include "ui/dialog.h"
 #include "ui/qt_text.h"
+#include "ui/web_engine.h"
 
 #include <QResizeEvent>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineView>
 
 namespace {
 ExternalOpener& Opener() {
     static ExternalOpener opener = [](const QUrl& url) { OpenInBrowser(url.toEncoded().toStdString()); };
     return opener;
-}
-
-// Downloads are refused once per profile (the views share the default one).
-void RefuseDownloads(QWebEngineProfile* profile) {
-    if (!profile || profile->property("zelDownloadsRefused").toBool()) return;
-    profile->setProperty("zelDownloadsRefused", true);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                     [](QWebEngineDownloadRequest* download) {
-                         if (download) download->cancel();
-                     });
 }
 } // namespace
 
@@ -68,40 +52,23 @@ bool CWebBrowser2::CreateBrowser(const QRect& rect, QWidget* parent, int id) {
     return true;
 }
 
-QWebEngineView* CWebBrowser2::EnsureView() {
+QWidget* CWebBrowser2::EnsureView() {
     if (m_pView) return m_pView;
-    auto* view = new QWebEngineView(this);
+    IZeWebEngine* engine = WebEngine();
+    if (!engine) return nullptr;
+    CZeWebViewEvents events;
+    events.onLoadFinished = [this](const QUrl& url) {
+        m_location = url;
+        emit DownloadComplete();
+        if (m_onDownloadComplete) m_onDownloadComplete();
+    };
+    events.onPermissionDenied = [this]() { ++m_nDeniedPermissions; };
+    events.onNewWindow = [](const QUrl& url) {
+        if (Opener()) Opener()(url);
+    };
+    QWidget* view = engine->CreateView(this, std::move(events));
+    if (!view) return nullptr;
     view->setGeometry(rect());
-    connect(view, &QWebEngineView::loadFinished, this, [this](bool) {
-        try {
-            if (m_pView) m_location = m_pView->url();
-            emit DownloadComplete();
-            if (m_onDownloadComplete) m_onDownloadComplete();
-        } catch (...) {
-        }
-    });
-    QWebEnginePage* page = view->page();
-    connect(page, &QWebEnginePage::featurePermissionRequested, this,
-            [this, page](const QUrl& origin, QWebEnginePage::Feature feature) {
-                ++m_nDeniedPermissions;
-                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-    connect(page, &QWebEnginePage::fileSystemAccessRequested, this,
-            [this](QWebEngineFileSystemAccessRequest request) {
-                ++m_nDeniedPermissions;
-                request.reject();
-            });
-    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    // Not taking the request (no openIn) creates no window inside the program.
-    connect(page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
-        const QUrl url = request.requestedUrl();
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-            Opener())
-            Opener()(url);
-    });
-    RefuseDownloads(page->profile());
     view->show();
     m_pView = view;
     return view;
@@ -113,7 +80,7 @@ void CWebBrowser2::Navigate(const std::string& addressCp949, int) {
     m_location = url;
     // Unloading a page that was never loaded needs no engine.
     if (!m_pView && url == QUrl(QStringLiteral("about:blank"))) return;
-    EnsureView()->load(url);
+    if (QWidget* view = EnsureView()) WebEngine()->Load(view, url);
 }
 
 std::string CWebBrowser2::GetLocationURL() const {

@@ -1,6 +1,7 @@
 // CWebBrowser2: the embedded web view. The engine is heavy, so the view is created on the
-// first navigation to a real page; "about:blank" before that creates nothing. Addresses
-// are CP949 text; a query may carry %-escaped CP949 bytes, which are kept as they are.
+// first navigation to a real page (the engine's module is loaded then, see web_engine.h);
+// "about:blank" before that creates nothing. Addresses are CP949 text; a query may carry
+// %-escaped CP949 bytes, which are kept as they are.
 //
 // The view shows pages of the study site and the dictionary, nothing of the learner's:
 // every permission a page asks for (microphone, camera, location, notifications, files)
@@ -10,7 +11,6 @@
 #pragma once
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <functional>
@@ -45,8 +45,9 @@ class CWebBrowser2 : public QWidget {
     // Called when a page has finished loading (the download-complete event).
     std::function<void()> m_onDownloadComplete;
 
-    // The view, or nullptr while none was needed.
-    QWebEngineView* View() const { return m_pView.data(); }
+    // The view (a QWebEngineView), or nullptr while none was needed or when the engine
+    // could not be loaded.
+    QWidget* View() const { return m_pView.data(); }
     int NavigateCount() const { return m_nNavigations; }
     // Permission requests denied so far.
     int DeniedPermissionCount() const { return m_nDeniedPermissions; }
@@ -58,9 +59,9 @@ class CWebBrowser2 : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    QWebEngineView* EnsureView();
+    QWidget* EnsureView();
 
-    QPointer<QWebEngineView> m_pView;
+    QPointer<QWidget> m_pView;
     QUrl m_location;
     bool m_bResizable = true;
     int m_nNavigations = 0;

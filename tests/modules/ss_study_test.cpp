@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextCursor>
-#include <QWebEngineView>
 
 namespace {
 
@@ -498,7 +497,7 @@ TEST_F(SsStudyTest, LectureFromTheStudySiteUnloadedOnLeaving) {
     ASSERT_TRUE(PumpUntil([&] { return loads >= 1; }));
     EXPECT_EQ(Requests("SS_Lect_OnlineStudy.asp"), 1);
     EXPECT_EQ(lect->m_pBrowser->geometry(), QRect(10, 8, 846, 715));
-    ASSERT_TRUE(PumpUntil([&] { return !lect->m_pBrowser->View()->title().isEmpty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !lect->m_pBrowser->View()->property("title").toString().isEmpty(); }, 10000));
     Shot(lect, "lecture.png");
     // Shown again without leaving: the lecture is already there, no second load.
     const int navigations = lect->m_pBrowser->NavigateCount();

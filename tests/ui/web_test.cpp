@@ -2,6 +2,7 @@
 // window (one test starts the web engine; the rest do without it).
 #include "ui/dict_dialog.h"
 #include "ui/web_browser.h"
+#include "ui/web_engine.h"
 
 #include "text/cp949.h"
 
@@ -75,7 +76,9 @@ TEST(WebDictionary, OneWindowThatHidesOnCloseAndFollowsItsSize) {
     EXPECT_EQ(dict.size(), QSize(425, 560));
     EXPECT_FALSE(dict.m_browser.GetResizable());
     EXPECT_EQ(dict.m_strUrl, "http://127.0.0.1:9/small_index.nhn?query=%BB%E7%B0%FA");
-    QWebEngineView* view = dict.m_browser.View();
+    // The engine's module was loaded for it; the view is Qt WebEngine's own.
+    EXPECT_TRUE(IsWebEngineLoaded());
+    auto* view = qobject_cast<QWebEngineView*>(dict.m_browser.View());
     ASSERT_NE(view, nullptr);
     QElapsedTimer t;
     t.start();
@@ -143,7 +146,7 @@ TEST(WebBrowser, PagesGetNoPermissionsNoDownloadsAndNoWindowsInside) {
     page.show();
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     browser.Navigate(base + "/page");
-    QWebEngineView* view = browser.View();
+    auto* view = qobject_cast<QWebEngineView*>(browser.View());
     ASSERT_NE(view, nullptr);
     auto pump = [](const std::function<bool()>& ready, int limitMs) {
         QElapsedTimer t;
