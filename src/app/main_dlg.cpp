@@ -128,11 +128,18 @@ bool CMainDlg::InitDialog() {
         if (CKsImgButton* b = Button(IDC_PAGE0 + i)) b->hide();
     InstallTabKeyRouter([this]() -> CZePage* { return m_pCurSheet ? m_pCurSheet->GetCurrentPage() : nullptr; });
 
+    // The window is on screen before the first module's files are fetched: it paints
+    // while they come, its caption naming each download at once, and the module opens
+    // when they are there.
+    show();
+    const int noteDelay = m_transfers.m_nNoteDelayMs;
+    m_transfers.m_nNoteDelayMs = 0;
     // What an earlier run could not send goes first, before the first module's files.
     if (m_config.m_bResendUnsent && m_config.m_bNetwork && !m_config.m_bKestoHome && m_studyInfo.m_nEditable != 0 &&
         m_transfers.Outbox().Open(DefaultOutboxRoot(), m_config.m_strStudyServer, m_studyInfo.m_strId))
         Guarded([&] { m_transfers.ResendOutbox(); });
     Guarded([&] { OpenModule(m_studyInfo.m_nLect, 0); });
+    m_transfers.m_nNoteDelayMs = noteDelay;
     return true;
 }
 

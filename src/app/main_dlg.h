@@ -47,8 +47,9 @@ public:
     ~CMainDlg() override;
 
     // The window's initialisation: size, shape, bitmaps, buttons, dictionary, the pages
-    // of every sheet, then the session's first module. False when a bitmap, a button or
-    // a page could not be made (no module is opened then).
+    // of every sheet; then the window shows, and the session's first module opens (its
+    // files are fetched while the window paints). False when a bitmap, a button or a
+    // page could not be made (the window does not show and no module is opened then).
     bool InitDialog();
 
     // The module switch: 1..5 (6, LC, has no sheet); start page inside it.

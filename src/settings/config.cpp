@@ -33,8 +33,10 @@ std::filesystem::path CConfig::UserIniPath() const {
 }
 
 bool CConfig::Load() {
+    // Each file is read once, not once per key.
     CKsIniFile ini;
     ini.SetFile(ProgramIniPath().string());
+    ini.Snapshot();
     ReadBlinkKeys(ini, *this);
     std::string text;
     if (ini.GetString(text, kSection, "Network") && EqualsNoCase(text, "NO")) m_bNetwork = 0;
@@ -58,6 +60,7 @@ bool CConfig::Load() {
     if (user != ProgramIniPath()) {
         CKsIniFile userIni;
         userIni.SetFile(user.string());
+        userIni.Snapshot();
         ReadBlinkKeys(userIni, *this);
     }
     return true;

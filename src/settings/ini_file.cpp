@@ -68,10 +68,8 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
-// Finds the key's value; false when the file, section or key is missing.
-bool Lookup(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
-    std::string data;
-    if (!ReadWholeFile(path, data)) return false;
+// Finds the key's value in the file's content; false when the section or key is missing.
+bool Lookup(const std::string& data, const std::string& section, const std::string& key, std::string& value) {
     bool crlf;
     std::vector<Line> lines = SplitLines(data, crlf);
     bool inSection = false;
@@ -93,9 +91,28 @@ bool Lookup(const std::string& path, const std::string& section, const std::stri
 
 } // namespace
 
+bool CKsIniFile::Snapshot() {
+    m_bSnapshot = false;
+    m_strSnapshot.clear();
+    if (!ReadWholeFile(m_strPath, m_strSnapshot)) {
+        m_strSnapshot.clear();
+        // Nothing to answer from: look-ups find nothing, as they would without a file.
+        m_bSnapshot = true;
+        return false;
+    }
+    m_bSnapshot = true;
+    return true;
+}
+
+const std::string* CKsIniFile::Content(std::string& buffer) const {
+    if (m_bSnapshot) return &m_strSnapshot;
+    return ReadWholeFile(m_strPath, buffer) ? &buffer : nullptr;
+}
+
 bool CKsIniFile::GetInt(int& value, const std::string& section, const std::string& key) const {
-    std::string text;
-    if (!Lookup(m_strPath, section, key, text)) return false;
+    std::string text, buffer;
+    const std::string* data = Content(buffer);
+    if (!data || !Lookup(*data, section, key, text)) return false;
     int v = AtoiLeading(text);
     if (v == kMissingInt) return false;
     value = v;
@@ -103,8 +120,9 @@ bool CKsIniFile::GetInt(int& value, const std::string& section, const std::strin
 }
 
 bool CKsIniFile::GetString(std::string& text, const std::string& section, const std::string& key) const {
-    std::string v;
-    if (!Lookup(m_strPath, section, key, v) || v == kMissingText) {
+    std::string v, buffer;
+    const std::string* data = Content(buffer);
+    if (!data || !Lookup(*data, section, key, v) || v == kMissingText) {
         text.clear();
         return false;
     }
@@ -181,5 +199,6 @@ bool CKsIniFile::WriteString(const std::string& text, const std::string& section
         std::remove(tmp.c_str());
         return false;
     }
+    if (m_bSnapshot) m_strSnapshot = out;
     return true;
 }

@@ -9,8 +9,18 @@ class CKsIniFile {
 public:
     virtual ~CKsIniFile() = default;
 
-    void SetFile(const std::string& path) { m_strPath = path; }
+    void SetFile(const std::string& path) {
+        m_strPath = path;
+        m_bSnapshot = false;
+        m_strSnapshot.clear();
+    }
     const std::string& GetFile() const { return m_strPath; }
+
+    // Reads the file once: later look-ups answer from that copy instead of opening the
+    // file for every key (a reader of many keys calls this first). A write through this
+    // object still reads and writes the file itself, and the copy follows it. False when
+    // the file cannot be read (look-ups then find nothing, as they would without it).
+    bool Snapshot();
 
     // True and the value when the key exists. The value is read as the profile-integer
     // reading does (sign, digits, stop at the first other character); a value that reads
@@ -23,5 +33,11 @@ public:
     bool WriteString(const std::string& text, const std::string& section, const std::string& key);
 
 private:
+    // The file's content for a look-up: the snapshot, or the file as it is now (read
+    // into buffer); nullptr when there is none.
+    const std::string* Content(std::string& buffer) const;
+
     std::string m_strPath;
+    bool m_bSnapshot = false;
+    std::string m_strSnapshot;
 };

@@ -126,7 +126,13 @@ void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
             m_bNoteShown = true;
             if (m_onNoteChanged) m_onNoteChanged();
         });
-        note.start(m_nNoteDelayMs);
+        if (m_nNoteDelayMs <= 0) {
+            // Shown from the start: the first paint during the transfer has it.
+            m_bNoteShown = true;
+            if (m_onNoteChanged) m_onNoteChanged();
+        } else {
+            note.start(m_nNoteDelayMs);
+        }
         if (!done) loop.exec();
         worker.join();
         note.stop();

@@ -88,7 +88,7 @@ class CZeTransferRunner {
     // "<what> 받는 중..." or "<what> 보내는 중..." (CP949).
     static std::string NoteFor(TransferKind kind, const std::string& whatCp949);
 
-    // How long a transfer runs before its note shows (tests may shorten it).
+    // How long a transfer runs before its note shows (0: at once; tests may shorten it).
     int m_nNoteDelayMs = 500;
     // Called when a close of the window was asked for during a transfer, after it ended.
     std::function<void()> m_onDeferredClose;

@@ -20,10 +20,12 @@
 #include "ui/image_button.h"
 #include "ui/page.h"
 #include "ui/web_browser.h"
+#include "ui/web_engine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -333,6 +335,55 @@ TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
     TestApp again({Session("20080619", "LS")}, nullptr);
     EXPECT_EQ(again.Run(), 0);
     EXPECT_EQ(again.m_nRuns, 1);
+}
+
+// The window is on screen before the first module's files are fetched: its first paint
+// comes while a download runs, with the caption note naming it, and no module open yet.
+// The web engine is not loaded for any of it.
+TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
+    struct FirstPaint : QObject {
+        bool seen = false, visible = false, drawing = false;
+        int module = -1;
+        std::string note;
+        QImage shot;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* dlg = event->type() == QEvent::Paint ? qobject_cast<CMainDlg*>(watched) : nullptr;
+            if (dlg && !seen && !drawing) {
+                seen = true;
+                visible = dlg->isVisible();
+                module = dlg->m_nCurModule;
+                note = dlg->Transfers().NoteText();
+                drawing = true;
+                shot = dlg->grab().toImage();
+                drawing = false;
+            }
+            return false;
+        }
+    } first;
+    const bool engineBefore = IsWebEngineLoaded();
+    const size_t mark = g_server->Mark();
+    qApp->installEventFilter(&first);
+    TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+        EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
+        // Once the module is open the caption has no note.
+        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        if (!engineBefore) EXPECT_FALSE(IsWebEngineLoaded());
+    });
+    EXPECT_EQ(app.Run(), 0);
+    qApp->removeEventFilter(&first);
+    ASSERT_TRUE(first.seen);
+    EXPECT_TRUE(first.visible);
+    EXPECT_EQ(first.module, 0);
+    EXPECT_TRUE(first.note == U("학습정보 받는 중...") || first.note == U("강좌파일 받는 중...")) << first.note;
+    ASSERT_FALSE(first.shot.isNull());
+    first.shot.save("/tmp/zelstudy_first_paint.png");
+    // The note's box is drawn in the caption strip.
+    EXPECT_EQ(first.shot.pixelColor(700, 12), QColor(255, 255, 224));
+    // The requests are those of every start, in the same order.
+    const auto requests = g_server->Requests(mark);
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET daystudy_info.asp", "GET study_download.asp",
+                                                   "GET lect_file.asp"}));
 }
 
 TEST_F(PlayerRunTest, StartUpFailuresEndWithTheirMessages) {
@@ -710,6 +761,10 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         bool loaded = false;
         QObject::connect(page->m_pBrowser, &CWebBrowser2::DownloadComplete, [&]() { loaded = true; });
         while (!loaded && wait.elapsed() < 20000) QTest::qWait(100);
+        // The page came through the web engine's module, loaded for it.
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(IsWebEngineLoaded());
+        EXPECT_NE(page->m_pBrowser->View(), nullptr);
         QTest::qWait(300);
         dlg.grab().save("/tmp/zelstudy_main_rc.png");
 

@@ -49,6 +49,45 @@ TEST(IniFile, WriteKeepsEveryOtherLineAndTheLineEnds) {
     EXPECT_FALSE(ini.WriteInt(1, "Settings", "MoveTime"));
 }
 
+// A snapshot reads the file once: what changes on disk afterwards is not seen, what is
+// written through the same object is; a missing file answers nothing.
+TEST(IniFile, ASnapshotReadsTheFileOnce) {
+    auto dir = FreshDir("ini_snapshot");
+    WriteFile(dir / "a.ini", "[Settings]\r\nMoveTime=5\r\nNetwork=NO\r\n");
+    CKsIniFile ini;
+    ini.SetFile((dir / "a.ini").string());
+    EXPECT_TRUE(ini.Snapshot());
+    std::filesystem::remove(dir / "a.ini");
+    int v = 0;
+    std::string s;
+    EXPECT_TRUE(ini.GetInt(v, "settings", "movetime"));
+    EXPECT_EQ(v, 5);
+    EXPECT_TRUE(ini.GetString(s, "Settings", "Network"));
+    EXPECT_EQ(s, "NO");
+    EXPECT_FALSE(ini.GetString(s, "Settings", "Nothing"));
+
+    // A write goes to the file and the snapshot follows it.
+    WriteFile(dir / "a.ini", "[Settings]\r\nMoveTime=6\r\n");
+    EXPECT_TRUE(ini.WriteInt(9, "Settings", "FirstTwinkleTime"));
+    EXPECT_EQ(ReadFile(dir / "a.ini"), "[Settings]\r\nMoveTime=6\r\nFirstTwinkleTime=9\r\n");
+    EXPECT_TRUE(ini.GetInt(v, "Settings", "FirstTwinkleTime"));
+    EXPECT_EQ(v, 9);
+    EXPECT_TRUE(ini.GetInt(v, "Settings", "MoveTime"));
+    EXPECT_EQ(v, 6);
+
+    // Another file forgets the snapshot; a missing one answers nothing, even once created.
+    ini.SetFile((dir / "missing.ini").string());
+    EXPECT_FALSE(ini.Snapshot());
+    WriteFile(dir / "missing.ini", "[Settings]\r\nMoveTime=1\r\n");
+    v = 77;
+    EXPECT_FALSE(ini.GetInt(v, "Settings", "MoveTime"));
+    EXPECT_EQ(v, 77);
+    // Without a snapshot every look-up reads the file as it is.
+    ini.SetFile((dir / "missing.ini").string());
+    EXPECT_TRUE(ini.GetInt(v, "Settings", "MoveTime"));
+    EXPECT_EQ(v, 1);
+}
+
 TEST(IniFile, GarbageAndLongLinesNeverCrash) {
     auto dir = FreshDir("ini_garbage");
     std::string junk;

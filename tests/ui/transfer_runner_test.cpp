@@ -101,6 +101,17 @@ TEST(TransferRunner, TheNoteShowsOnlyAfterItsDelay) {
     EXPECT_EQ(notes, 0);
 }
 
+TEST(TransferRunner, WithoutADelayTheNoteIsThereBeforeAnythingPaints) {
+    QWidget window;
+    CZeTransferRunner runner;
+    std::vector<std::string> seen;  // the note at each change, on the user-interface thread
+    runner.Attach(&window, [&]() { seen.push_back(runner.NoteText()); });
+    runner.m_nNoteDelayMs = 0;
+    // Even a transfer quicker than any timer shows it.
+    runner.Run(TransferKind::Download, Utf8ToCp949("강좌파일"), []() {});
+    EXPECT_EQ(seen, (std::vector<std::string>{Utf8ToCp949("강좌파일 받는 중..."), ""}));
+}
+
 TEST(TransferRunner, NoteTexts) {
     const std::string what = Utf8ToCp949("강좌파일");
     struct {
