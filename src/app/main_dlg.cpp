@@ -101,6 +101,8 @@ bool CMainDlg::InitDialog() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setWindowTitle(QStringLiteral("ZelStudy"));
+    // The skin covers every pixel: Qt need not clear the window before each paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     if (!LoadMarks()) return false;
     setFixedSize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -2,6 +2,7 @@
 
 #include "resources/art_manifest.h"
 
+#include <QFile>
 #include <QString>
 
 // The generated resource collection of the artwork; the library is static, so the
@@ -30,7 +31,30 @@ QPixmap LoadSkinBitmap(int id) {
     return QPixmap::fromImage(img);
 }
 
-bool HasSkinBitmap(int id) { return !LoadSkinImage(id).isNull(); }
+bool HasSkinBitmap(int id) {
+    if (!FindArt(id)) return false;
+    InitArtResources();
+    return QFile::exists(QStringLiteral(":/zelart/%1.png").arg(id));
+}
+
+QSize SkinBitmapSize(int id) {
+    const ArtEntry* entry = FindArt(id);
+    return entry && HasSkinBitmap(id) ? QSize(entry->width, entry->height) : QSize();
+}
+
+bool CSkinPixmap::Load(int id) {
+    m_pixmap = QPixmap();
+    m_nPendingId = HasSkinBitmap(id) ? id : 0;
+    return m_nPendingId != 0;
+}
+
+const QPixmap& CSkinPixmap::Pixmap() const {
+    if (m_nPendingId != 0) {
+        m_pixmap = LoadSkinBitmap(m_nPendingId);
+        m_nPendingId = 0;
+    }
+    return m_pixmap;
+}
 
 std::array<QImage, 4> SplitStrip(const QImage& strip, bool vertical) {
     std::array<QImage, 4> faces;
@@ -45,4 +69,11 @@ std::array<QImage, 4> SplitStrip(const QImage& strip, bool vertical) {
 
 std::array<QImage, 4> LoadStripImages(int id, bool vertical) {
     return SplitStrip(LoadSkinImage(id), vertical);
+}
+
+QSize StripFaceSize(int id, bool vertical) {
+    const QSize strip = SkinBitmapSize(id);
+    const int w = vertical ? strip.width() : strip.width() / 4;
+    const int h = vertical ? strip.height() / 4 : strip.height();
+    return w > 0 && h > 0 ? QSize(w, h) : QSize();
 }

@@ -30,6 +30,14 @@ void CKsImgButton::SetDlgCtrlID(int id) {
 void CKsImgButton::FreeImages() {
     for (QImage& f : m_faces) f = QImage();
     m_imageSize = QSize();
+    m_nPendingStrip = 0;
+}
+
+void CKsImgButton::DecodeStrip() const {
+    if (m_nPendingStrip == 0) return;
+    const int id = m_nPendingStrip;
+    m_nPendingStrip = 0;
+    m_faces = LoadStripImages(id, m_bPendingVertical);
 }
 
 bool CKsImgButton::SetStripBitmap(const QImage& bitmap, bool vertical) {
@@ -46,13 +54,25 @@ bool CKsImgButton::SetStripBitmap(const QImage& bitmap, bool vertical) {
 }
 
 bool CKsImgButton::LoadStripAt(int resId, int x, int y, bool vertical) {
-    if (!SetStripBitmap(LoadSkinImage(resId), vertical)) return false;
+    if (!LoadStrip(resId, vertical)) return false;
     setGeometry(x, y, m_imageSize.width(), m_imageSize.height());
     return true;
 }
 
 bool CKsImgButton::LoadStrip(int resId, bool vertical) {
-    return SetStripBitmap(LoadSkinImage(resId), vertical);
+    // As SetStripBitmap does, with the size taken from the manifest; the pictures wait
+    // until they are drawn.
+    FreeImages();
+    m_bHover = m_bMouseDown = m_bCapture = false;
+    m_nState = StateNormal;
+    const QSize face = StripFaceSize(resId, vertical);
+    if (face.isEmpty()) return false;
+    m_imageSize = face;
+    m_nPendingStrip = resId;
+    m_bPendingVertical = vertical;
+    setFocus();
+    update();
+    return true;
 }
 
 void CKsImgButton::EnableButton(bool flag) {
@@ -69,6 +89,7 @@ void CKsImgButton::SetHighlight(bool flag) {
 const QImage& CKsImgButton::GetFace(int face) const {
     static const QImage none;
     if (face < 0 || face >= 4) return none;
+    DecodeStrip();
     return m_faces[face];
 }
 
@@ -102,6 +123,7 @@ void CKsImgButton::paintEvent(QPaintEvent*) {
     try {
         if (!isEnabled()) m_nState = StateDisabled;
         const int face = CurrentFace();
+        DecodeStrip();
         if (face < 0 || m_faces[face].isNull()) return;
         QPainter p(this);
         const QImage& img = m_faces[face];

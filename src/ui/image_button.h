@@ -24,10 +24,11 @@ public:
     int GetDlgCtrlID() const { return m_nCtrlId; }
     void SetDlgCtrlID(int id);
 
-    // Loads bitmap resource resId, splits it and moves the button to (x, y) with the size
-    // of one image.
+    // Takes bitmap resource resId as the strip and moves the button to (x, y) with the
+    // size of one image. The strip is decoded when the button is first drawn (or a face
+    // is asked for); false when the program has no such bitmap.
     bool LoadStripAt(int resId, int x, int y, bool vertical);
-    // Loads bitmap resource resId and splits it; position and size stay.
+    // Takes bitmap resource resId as the strip (decoded as above); position and size stay.
     bool LoadStrip(int resId, bool vertical);
     // Splits bitmap into the four state images (from the top when vertical, else from the
     // left): normal, hover, pressed, disabled.
@@ -59,6 +60,8 @@ protected:
 
 private:
     void FreeImages();
+    // Decodes the strip named by LoadStrip, once.
+    void DecodeStrip() const;
     void Recompute();
     void OnMouseMove(const QPoint& pos);
 
@@ -69,7 +72,10 @@ private:
     bool m_bMouseDown = false;
     bool m_bCapture = false;
     QSize m_imageSize;
-    std::array<QImage, 4> m_faces;
+    mutable std::array<QImage, 4> m_faces;
+    // The strip named but not decoded yet (0: none), and its direction.
+    mutable int m_nPendingStrip = 0;
+    bool m_bPendingVertical = true;
 };
 
 // One row of a dialog's button table: control id, bitmap of the four-state strip (stacked

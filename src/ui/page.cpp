@@ -10,7 +10,7 @@ CZePage::CZePage() : CZeDialog(nullptr) {}
 CZePage::~CZePage() = default;
 
 void CZePage::DrawPage(QPainter& dc) {
-    if (!m_bmpSkin.isNull()) dc.drawPixmap(0, 0, m_bmpSkin);
+    if (!m_bmpSkin.isNull()) dc.drawPixmap(0, 0, m_bmpSkin.Pixmap());
 }
 
 int CZePage::CreatePage(QWidget* parent, const QRect& rect) {

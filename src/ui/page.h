@@ -1,6 +1,7 @@
 // CZePage: one study screen, a borderless child that fills the main window's work area.
 // Concrete pages load their skin and build their controls in OnInitDialog.
 #pragma once
+#include "resources/skin_bitmaps.h"
 #include "ui/dialog.h"
 
 #include <QPixmap>
@@ -15,7 +16,8 @@ public:
     CZePage();
     ~CZePage() override;
 
-    // Draws m_bmpSkin at (0, 0) in its natural size when one is loaded.
+    // Draws m_bmpSkin at (0, 0) in its natural size when one is named (decoding it the
+    // first time).
     void DrawPage(QPainter& dc) override;
 
     // The page's template number (its identity among the program's screens).
@@ -42,7 +44,7 @@ public:
 
     CZeSheet* m_pSheet = nullptr;
     QRect m_rcPage;
-    QPixmap m_bmpSkin;  // the page's background, loaded by the page itself
+    CSkinPixmap m_bmpSkin;  // the page's background, named by the page itself
 
 protected:
     // The page's own initialisation (skin, controls); runs once from CreatePage after the

@@ -19,6 +19,7 @@
 #include "text/message_box.h"
 #include "ui/image_button.h"
 #include "ui/page.h"
+#include "ui/sheet.h"
 #include "ui/web_browser.h"
 #include "ui/web_engine.h"
 
@@ -368,6 +369,13 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
         EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
         // Once the module is open the caption has no note.
         EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        // The pages not drawn yet have not decoded their artwork.
+        for (int m : {MODULE_LS, MODULE_SS, MODULE_WS}) {
+            CZeSheet* sheet = dlg.GetSheet(m);
+            ASSERT_NE(sheet, nullptr) << m;
+            for (int p = 0; p < sheet->GetPageCount(); ++p)
+                EXPECT_FALSE(sheet->GetPage(p)->m_bmpSkin.IsDecoded()) << m << "/" << p;
+        }
         if (!engineBefore) EXPECT_FALSE(IsWebEngineLoaded());
     });
     EXPECT_EQ(app.Run(), 0);

@@ -176,4 +176,21 @@ TEST(ImageButton, LoadStripAtPlacesTheButtonWithTheSizeOfOneImage) {
     EXPECT_EQ(button.GetImageSize(), QSize(126, 37));
 }
 
+// A strip named by its number is decoded when it is first needed, and then shows the same
+// faces as the strip decoded at once; an unknown number is refused at once.
+TEST(ImageButton, ANamedStripGivesTheFacesOfTheDecodedStrip) {
+    QWidget page;
+    CKsImgButton button(&page, 1011);
+    EXPECT_FALSE(button.LoadStripAt(99999, 1, 2, true));
+    EXPECT_TRUE(button.GetFace(CKsImgButton::FaceNormal).isNull());
+    ASSERT_TRUE(button.LoadStripAt(139, 15, 34, true));
+    const auto faces = LoadStripImages(139, true);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(button.GetFace(f), faces[f]) << f;
+    // Its first paint decodes it too.
+    CKsImgButton other(&page, 1012);
+    ASSERT_TRUE(other.LoadStripAt(139, 15, 70, true));
+    const QImage shot = other.grab().toImage().convertToFormat(faces[0].format());
+    EXPECT_EQ(shot, faces[0]);
+}
+
 }  // namespace

@@ -94,6 +94,36 @@ TEST(ArtManifest, NumbersAreUniqueAndStripsSplitEvenly) {
     EXPECT_TRUE(LoadSkinImage(99999).isNull());
 }
 
+// Sizes come from the manifest without decoding; a named skin is decoded when asked for.
+TEST(ArtManifest, SizesAndNamedSkinsNeedNoDecoding) {
+    for (const ArtEntry& e : ArtManifest()) {
+        EXPECT_TRUE(HasSkinBitmap(e.id)) << e.id;
+        EXPECT_EQ(SkinBitmapSize(e.id), QSize(e.width, e.height)) << e.id;
+        const auto faces = SplitStrip(QImage(e.width, e.height, QImage::Format_RGB32), true);
+        EXPECT_EQ(StripFaceSize(e.id, true), faces[0].isNull() ? QSize() : faces[0].size()) << e.id;
+    }
+    EXPECT_FALSE(HasSkinBitmap(99999));
+    EXPECT_TRUE(SkinBitmapSize(99999).isEmpty());
+    EXPECT_TRUE(StripFaceSize(99999, true).isEmpty());
+
+    CSkinPixmap skin;
+    EXPECT_TRUE(skin.isNull());
+    EXPECT_FALSE(skin.Load(99999));
+    EXPECT_TRUE(skin.isNull());
+    ASSERT_TRUE(skin.Load(132));
+    EXPECT_FALSE(skin.isNull());
+    EXPECT_FALSE(skin.IsDecoded());
+    EXPECT_EQ(skin.toImage(), LoadSkinImage(132).convertToFormat(skin.toImage().format()));
+    EXPECT_TRUE(skin.IsDecoded());
+    EXPECT_EQ(skin.Pixmap().size(), QSize(864, 732));
+    // A picture made elsewhere is taken as it is.
+    QPixmap red(4, 3);
+    red.fill(Qt::red);
+    skin = red;
+    EXPECT_TRUE(skin.IsDecoded());
+    EXPECT_EQ(skin.Pixmap().size(), QSize(4, 3));
+}
+
 TEST(ArtManifest, StripsShowFourDistinctStates) {
     for (const ArtEntry& e : ArtManifest()) {
         if (ArtFaceCount(e.kind) != 4) continue;

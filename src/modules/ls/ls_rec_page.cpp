@@ -56,8 +56,7 @@ CLsRecPage::CLsRecPage() {
 CLsRecPage::~CLsRecPage() = default;
 
 bool CLsRecPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(235);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(235)) return false;
     for (const ButtonDef& def : kButtons)
         if (!AddImageButton(def.id, def.bitmap, def.x, def.y)) return false;
     UpdateButtons();

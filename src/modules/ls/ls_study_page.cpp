@@ -58,8 +58,7 @@ CLsStudyPage::CLsStudyPage() : m_textFont(K("굴림"), -PointsToPixels(14)) {}
 CLsStudyPage::~CLsStudyPage() = default;
 
 bool CLsStudyPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(198);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(198)) return false;
     for (const ButtonDef& def : kButtons) {
         auto* button = new CKsImgButton(this, def.id);
         if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;

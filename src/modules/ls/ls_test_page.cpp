@@ -46,8 +46,7 @@ CLsTestPage::~CLsTestPage() {
 }
 
 bool CLsTestPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(236);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(236)) return false;
     for (const ButtonDef& def : kButtons) {
         auto* button = new CKsImgButton(this, def.id);
         if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;

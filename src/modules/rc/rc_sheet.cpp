@@ -9,7 +9,7 @@ CRcTestPage::CRcTestPage() = default;
 CRcTestPage::~CRcTestPage() = default;
 
 bool CRcTestPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(kSkinId);
+    m_bmpSkin.Load(kSkinId);
     m_pBrowser = new CWebBrowser2(this);
     if (!m_pBrowser->CreateBrowser(m_rcBrowser, this, kBrowserId)) return false;
     return true;

@@ -15,8 +15,7 @@ CSsLectPage::CSsLectPage() = default;
 CSsLectPage::~CSsLectPage() = default;
 
 bool CSsLectPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(kSkinId);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(kSkinId)) return false;
     m_pBrowser = new CWebBrowser2(this);
     if (!m_pBrowser->CreateBrowser(kBrowserRect, this, kBrowserId)) return false;
     // The site's page must not resize the control.

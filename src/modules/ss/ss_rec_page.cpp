@@ -48,8 +48,7 @@ CSsRecPage::~CSsRecPage() {
 }
 
 bool CSsRecPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(kSkinId);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(kSkinId)) return false;
     const struct {
         int id, bitmap, x, y;
     } buttons[] = {

@@ -55,8 +55,7 @@ CSsStudyPage::~CSsStudyPage() {
 }
 
 bool CSsStudyPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(kSkinId);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(kSkinId)) return false;
     for (const ButtonDef& def : kButtons) {
         auto* button = new CKsImgButton(this, def.id);
         if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;

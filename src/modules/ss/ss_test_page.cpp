@@ -66,8 +66,7 @@ CSsTestPage::CSsTestPage() = default;
 CSsTestPage::~CSsTestPage() = default;
 
 bool CSsTestPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(kSkinId);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(kSkinId)) return false;
     for (const ButtonDef& def : kButtons) {
         auto* button = new CKsImgButton(this, def.id);
         if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;

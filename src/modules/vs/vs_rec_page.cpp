@@ -40,8 +40,7 @@ const QRect CVsRecPage::kWordArea(QPoint(20, 10), QPoint(722, 655));
 CVsRecPage::CVsRecPage() { m_bAutoPlay = 1; }
 
 bool CVsRecPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(175);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(175)) return false;
     const struct {
         int id, bitmap, x, y;
     } buttons[] = {

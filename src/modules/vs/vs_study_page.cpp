@@ -61,8 +61,7 @@ CVsStudyPage::CVsStudyPage() = default;
 CVsStudyPage::~CVsStudyPage() = default;
 
 bool CVsStudyPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(132);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(132)) return false;
     if (!CreateImageButtons(*this, kButtons)) return false;
     // The nine layout check boxes share bitmap 149; each shows its number.
     const QImage box = LoadSkinImage(149);

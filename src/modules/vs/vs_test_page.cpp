@@ -178,8 +178,7 @@ CVsTestPage::CVsTestPage() = default;
 CVsTestPage::~CVsTestPage() = default;
 
 bool CVsTestPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(227);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(227)) return false;
     if (!CreateImageButtons(*this, kTestButtons) || !CreateImageButtons(*this, kButtons)) return false;
     m_pAnswerBox = new CVsAnsEdit(this);
     if (!m_pAnswerBox->CreateEdit(WS_CHILD | ES_CENTER | ES_AUTOHSCROLL, AnswerBoxRect(), this, IDC_ANSWER))
@@ -187,14 +186,19 @@ bool CVsTestPage::OnInitDialog() {
     CZeFont font = MakeFont(-30, true, Gulim());
     m_pAnswerBox->SetEditFont(font);
     m_pAnswerBox->SetTextColor(QColor(255, 255, 255));
-    m_bmpTypedSkin = m_bmpSkin;
+    UpdateControls();
+    return true;
+}
+
+void CVsTestPage::MakeTypedSkin() {
+    // Made the first time a typed test shows its answer box: the skin with the box's frame.
+    if (!m_bmpTypedSkin.isNull() || m_bmpSkin.isNull()) return;
+    m_bmpTypedSkin = m_bmpSkin.Pixmap();
     {
         QPainter p(&m_bmpTypedSkin);
         DrawAnswerFrame(p);
     }
-    m_pAnswerBox->SetBkBitmap(m_bmpTypedSkin);
-    UpdateControls();
-    return true;
+    if (m_pAnswerBox) m_pAnswerBox->SetBkBitmap(m_bmpTypedSkin);
 }
 
 CVsSheet* CVsTestPage::Sheet() const { return dynamic_cast<CVsSheet*>(m_pSheet); }
@@ -323,7 +327,10 @@ void CVsTestPage::SelectTest(int t, int forced) {
         m_nKind = m_pFile->GetTestKind(t);
         m_bTyped = IsTypedKind(m_nKind) ? 1 : 0;
     }
-    if (m_pAnswerBox) m_pAnswerBox->ShowEdit(t > 0 && m_bTyped ? 1 : 0);
+    if (m_pAnswerBox) {
+        if (t > 0 && m_bTyped) MakeTypedSkin();
+        m_pAnswerBox->ShowEdit(t > 0 && m_bTyped ? 1 : 0);
+    }
     if (t > 0) {
         const int words = WordCount();
         if (m_order.empty())

@@ -148,6 +148,8 @@ private:
     void SetHighlight(int id, bool on);
     void EnableButton(int id, bool on);
     void FocusAnswerBox();
+    // Makes m_bmpTypedSkin (once) and gives it to the answer box.
+    void MakeTypedSkin();
     // Shows a box for the page: the page's timers rest while it is up and the open
     // question's deadlines move on by the time it was up.
     int PageMessageBox(const std::string& textCp949, unsigned type);
@@ -157,6 +159,7 @@ private:
 
     CVsAnsEdit* m_pAnswerBox = nullptr;
     // The skin with the typed-answer box's frame drawn in: the page shows it while the
-    // answer box is up, and the box takes its background from it.
+    // answer box is up, and the box takes its background from it. Made the first time the
+    // box shows.
     QPixmap m_bmpTypedSkin;
 };

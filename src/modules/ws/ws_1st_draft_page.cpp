@@ -18,8 +18,7 @@ const QRect CWs1StDraftPage::kTaskRect(QPoint(13, 10), QPoint(851, 84));
 const QRect CWs1StDraftPage::kDraftRect(QPoint(13, 102), QPoint(851, 656));
 
 bool CWs1StDraftPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(292);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(292)) return false;
     if (!AddButton(IDC_PASSAGE, 322, 130, 678) || !AddButton(IDC_CONFIRM, 289, 771, 678)) return false;
     m_pDraft = new CZeRichEdit(this);
     if (!m_pDraft->CreateRich(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL |

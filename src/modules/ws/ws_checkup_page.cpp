@@ -29,8 +29,7 @@ const QColor kYellow(255, 255, 0);
 }
 
 bool CWsCheckupPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(293);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(293)) return false;
     if (!AddButton(IDC_PLAY, 187, 625, 679) || !AddButton(IDC_CONFIRM, 289, 771, 678)) return false;
     m_pAnswerBox = new CZeEdit(this);
     if (!m_pAnswerBox->CreateEdit(WS_CHILD | ES_CENTER | ES_AUTOHSCROLL, QRect(0, 0, 40, 20), this,

@@ -37,8 +37,7 @@ CWsSheet* CWsRecPage::Sheet() const {
 }
 
 bool CWsRecPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(290);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(290)) return false;
     const struct {
         int id, bitmap, x, y;
     } buttons[] = {

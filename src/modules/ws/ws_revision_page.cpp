@@ -27,8 +27,7 @@ const QRect CWsRevisionPage::kTextArea(QPoint(15, 13), QPoint(850, 521));
 const QRect CWsRevisionPage::kCorrectionRect(QPoint(13, 546), QPoint(849, 652));
 
 bool CWsRevisionPage::OnInitDialog() {
-    m_bmpSkin = LoadSkinBitmap(291);
-    if (m_bmpSkin.isNull()) return false;
+    if (!m_bmpSkin.Load(291)) return false;
     const struct {
         int id, bitmap, x, y;
     } buttons[] = {
