@@ -581,6 +581,10 @@ TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
 // as the page made it, and the outbox is left empty.
 TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart) {
     ServerRun server;  // this test's own, stopped and started again on its port
+    struct StopAtEnd {
+        ServerRun& s;
+        ~StopAtEnd() { s.Stop(); }
+    } stopAtEnd{server};
     ASSERT_TRUE(server.Start());
     const std::string host = "127.0.0.1:" + std::to_string(server.port);
     WriteText(program / "ZelStudy.ini", "[Settings]\r\nStudyServer=" + host + "\r\nWebHost=" + host +
@@ -596,15 +600,18 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         }
     }
     CAudioOutput::Instance().Shutdown();
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string oldDriver = driver ? driver : "dummy";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", (program / "speaker.raw").c_str(), 1);
     ::setenv("SDL_DISKAUDIOFILEIN", mic.c_str(), 1);
     struct RestoreAudio {
+        std::string driver;
         ~RestoreAudio() {
             CAudioOutput::Instance().Shutdown();
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
         }
-    } restoreAudio;
+    } restoreAudio{oldDriver};
     yesNo = IDYES;  // "complete the recording?"
     const std::string session = "semester=ESL5;volume=Vol04;date=20080619;id=offline01;editable=1;lect=VS";
     const std::string sent = U("결과전송 실패"), recFailed = U("녹음파일을 전송하지 못했습니다."),
@@ -733,7 +740,6 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     ASSERT_TRUE(box.Open(DefaultOutboxRoot(), host, "offline01"));
     EXPECT_EQ(box.Count(), 0);
     EXPECT_FALSE(fs::exists(box.Folder() / "aside"));
-    server.Stop();
 }
 
 // A page whose QueryStop says no keeps the learner on it: neither a module button nor a
