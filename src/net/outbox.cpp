@@ -233,3 +233,8 @@ bool COutbox::IsAside(const std::string& name) const {
     std::error_code ec;
     return !m_folder.empty() && IsEntryName(name) && fs::is_directory(m_folder / "aside" / name, ec);
 }
+
+bool COutbox::IsWaiting(const std::string& name) const {
+    std::error_code ec;
+    return !m_folder.empty() && IsEntryName(name) && fs::is_directory(m_folder / name, ec);
+}

@@ -45,6 +45,8 @@ public:
     bool Remove(const std::string& name);
     // Moves the entry to "aside" and logs why; true when it left the outbox.
     bool MoveAside(const std::string& name, const std::string& reason);
+    // Whether an entry of that name still waits to be sent.
+    bool IsWaiting(const std::string& name) const;
     // Whether an entry of that name was moved aside.
     bool IsAside(const std::string& name) const;
 

@@ -98,6 +98,9 @@ const std::string& StudyMessage(StudyMsg msg);
 // message the caller shows (none when the failure was already shown or needs none).
 struct CNetResult : CHttpResult {
     std::optional<StudyMsg> m_failure;
+    // The outbox entry that keeps the request when it did not reach the server (the
+    // transfer runner's outbox; empty when nothing was kept).
+    std::string m_strKept;
     CNetResult() = default;
     CNetResult(const CHttpResult& http) : CHttpResult(http) {}
 };

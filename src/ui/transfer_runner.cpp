@@ -164,10 +164,20 @@ void CZeTransferRunner::AfterStudyRequest(const CHttpResult& result) {
     if (result.m_bOk && m_outbox.Count() > 0) ResendOutbox();
 }
 
-CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::string& url, StudyMsg failure) {
+CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::string& url, StudyMsg failure,
+                                     const std::string& behind) {
+    if (!behind.empty() && m_outbox.IsOpen() && !m_bResending && m_outbox.IsWaiting(behind)) {
+        // What it follows has not reached the server: sent now, this report could arrive
+        // first. It waits behind it instead, and the page hears "not sent".
+        CNetResult r;
+        r.m_failure = failure;
+        r.m_strKept = m_outbox.AddReport(url);
+        if (m_onOutboxChanged) m_onOutboxChanged();
+        return r;
+    }
     CNetResult r = Run(TransferKind::Report, whatCp949, [&]() { return SendReport(url, failure); });
     if (!r.m_bOk && WorthKeeping(r) && m_outbox.IsOpen() && !m_bResending) {
-        m_outbox.AddReport(url);
+        r.m_strKept = m_outbox.AddReport(url);
         if (m_onOutboxChanged) m_onOutboxChanged();
     }
     AfterStudyRequest(r);
@@ -177,15 +187,28 @@ CNetResult CZeTransferRunner::Report(const std::string& whatCp949, const std::st
 CNetResult CZeTransferRunner::Upload(const std::string& whatCp949, const std::string& url,
                                      const std::string& fileName, const CZeDataFile& data, StudyMsg failure,
                                      const std::string& thenReport) {
+    std::vector<std::string> then;
+    if (!thenReport.empty()) then.push_back(thenReport);
+    return Upload(whatCp949, url, fileName, data, failure, then);
+}
+
+CNetResult CZeTransferRunner::Upload(const std::string& whatCp949, const std::string& url,
+                                     const std::string& fileName, const CZeDataFile& data, StudyMsg failure,
+                                     const std::vector<std::string>& thenReports) {
     CNetResult r = Run(TransferKind::Upload, whatCp949,
                        [&]() { return CNetResult(UploadDataFile(url, fileName, data)); });
     if (!r.m_bOk) {
         r.m_failure = failure;
         if (WorthKeeping(r) && m_outbox.IsOpen() && !m_bResending) {
             const int size = data.GetSize();
-            const std::string name =
+            r.m_strKept =
                 m_outbox.AddUpload(url, fileName, data.GetData(), size > 0 ? static_cast<size_t>(size) : 0);
-            if (!name.empty() && !thenReport.empty()) m_outbox.AddReport(thenReport, name);
+            // Each report waits for the entry before it: the upload, then the report before.
+            std::string previous = r.m_strKept;
+            for (const std::string& report : thenReports) {
+                if (previous.empty() || report.empty()) break;
+                previous = m_outbox.AddReport(report, previous);
+            }
             if (m_onOutboxChanged) m_onOutboxChanged();
         }
     }
@@ -227,7 +250,7 @@ int CZeTransferRunner::ResendOutbox() {
                 continue;
             }
             if (!e.m_strAfter.empty() && m_outbox.IsAside(e.m_strAfter)) {
-                m_outbox.MoveAside(name, "its upload was refused");
+                m_outbox.MoveAside(name, "what it waits for was refused");
                 continue;
             }
             const CHttpResult r =

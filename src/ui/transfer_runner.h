@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 class CTTSLib;
 class CZeDataFile;
@@ -59,13 +60,24 @@ class CZeTransferRunner {
 
     // ---- The transfers pages make. what names the thing in the caption note (CP949).
     // A report: GET url, success when the answer is "TRUE"; failure's message otherwise.
-    CNetResult Report(const std::string& whatCp949, const std::string& url, StudyMsg failure);
+    // behind: an outbox entry this report must not overtake (the recording upload a
+    // completion notice follows, from the result's m_strKept). While that entry still
+    // waits, the report is not sent: it is kept behind it and the result is a failure
+    // without an answer, so the page shows its message as for a server that is away.
+    CNetResult Report(const std::string& whatCp949, const std::string& url, StudyMsg failure,
+                      const std::string& behind = std::string());
     // An upload of data as the form field "upload" under fileName; failure's message when
     // the body was not sent whole or the server did not answer 2xx. thenReport: the
     // report the page sends next only when this upload went through; when the upload is
     // kept in the outbox, that report is kept behind it (the page does not send it).
     CNetResult Upload(const std::string& whatCp949, const std::string& url, const std::string& fileName,
                       const CZeDataFile& data, StudyMsg failure, const std::string& thenReport = std::string());
+    // The same with a chain of reports the page sends one after the other, each only when
+    // the one before went through (a fill-out report, then the unit-complete notice it
+    // makes due): when the upload is kept, they are kept behind it in that order, each
+    // waiting for the one before.
+    CNetResult Upload(const std::string& whatCp949, const std::string& url, const std::string& fileName,
+                      const CZeDataFile& data, StudyMsg failure, const std::vector<std::string>& thenReports);
     // A GET as text.
     CHttpResult DownloadText(const std::string& whatCp949, const std::string& url);
     // A GET into path (whole or not at all).
@@ -106,7 +118,7 @@ class CZeTransferRunner {
     // Sends the outbox, oldest first, showing no message: an entry leaves it on "TRUE"
     // (a 2xx with "TRUE" for an upload); one refused for good ("FALSE", another answer,
     // a 4xx) is moved aside; no answer or a 5xx ends the pass and keeps the rest. A report
-    // that waits for an upload moved aside is moved aside too. The number of entries sent.
+    // that waits for an entry moved aside is moved aside too. The number of entries sent.
     int ResendOutbox();
     // Called when the number of waiting entries may have changed.
     std::function<void()> m_onOutboxChanged;

@@ -1,6 +1,10 @@
 // The player end to end: start-up against a study server started as a child process on a
 // free port, the main window offscreen, module switching and the lesson downloads.
 #include "app/main_dlg.h"
+#include "../test_support.h"
+#include "audio/audio_output.h"
+#include "audio/mp3_recorder.h"
+#include "audio/record_wave.h"
 #include "settings/config.h"
 #include "settings/work_folder.h"
 #include "settings/study_info.h"
@@ -10,6 +14,7 @@
 #include "data/vs_records.h"
 #include "data/ws_records.h"
 #include "modules/rc/rc_sheet.h"
+#include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
 #include "net/outbox.h"
@@ -38,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +139,12 @@ struct ServerRun {
         if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
         port = probe.serverPort();
         probe.close();
+        return Launch();
+    }
+
+    // Starts the server process on the port and folders it had (again, after Halt).
+    bool Launch() {
+        const size_t from = log.size();
         process = new QProcess;
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(QString::fromStdString(std::string(ZEL_BIN_DIR) + "/zelstudy-server"),
@@ -144,7 +156,7 @@ struct ServerRun {
         while (t.elapsed() < 15000) {
             process->waitForReadyRead(100);
             log += process->readAll().toStdString();
-            if (log.find("listening on") != std::string::npos) return true;
+            if (log.find("listening on", from) != std::string::npos) return true;
             if (process->state() == QProcess::NotRunning) return false;
         }
         return false;
@@ -152,8 +164,10 @@ struct ServerRun {
 
     // The request lines logged since mark, as "METHOD path".
     std::vector<std::string> Requests(size_t mark) {
-        process->waitForReadyRead(50);
-        log += process->readAll().toStdString();
+        if (process) {
+            process->waitForReadyRead(50);
+            log += process->readAll().toStdString();
+        }
         std::vector<std::string> out;
         size_t pos = mark;
         while (pos < log.size()) {
@@ -176,19 +190,27 @@ struct ServerRun {
         return out;
     }
     size_t Mark() {
-        process->waitForReadyRead(50);
-        log += process->readAll().toStdString();
+        if (process) {
+            process->waitForReadyRead(50);
+            log += process->readAll().toStdString();
+        }
         return log.size();
     }
 
-    void Stop() {
+    // Ends the server process; its course, data and log stay for a later Launch.
+    void Halt() {
         if (process) {
             process->terminate();
             if (!process->waitForFinished(5000)) process->kill();
             process->waitForFinished(2000);
+            log += process->readAll().toStdString();
             delete process;
             process = nullptr;
         }
+    }
+
+    void Stop() {
+        Halt();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -607,6 +629,176 @@ TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
     COutbox other;
     ASSERT_TRUE(other.Open(DefaultOutboxRoot(), server, "someone-else"));
     EXPECT_EQ(other.Count(), 1);
+}
+
+// Nothing the learner does while the study server is down is lost. The server goes away
+// after the start; the learner finishes both VS tests and completes the recording, and
+// each page shows its message. The outbox then holds every request that failed, in the
+// order made: the two test reports, the recording, the completion notice (behind the
+// recording). With the server back on its address, the restarted player sends them at
+// start-up, before the VS files: each arrives once, in order, the recording byte for byte
+// as the page made it, and the outbox is left empty.
+TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart) {
+    ServerRun server;  // this test's own, stopped and started again on its port
+    struct StopAtEnd {
+        ServerRun& s;
+        ~StopAtEnd() { s.Stop(); }
+    } stopAtEnd{server};
+    ASSERT_TRUE(server.Start());
+    const std::string host = "127.0.0.1:" + std::to_string(server.port);
+    WriteText(program / "ZelStudy.ini", "[Settings]\r\nStudyServer=" + host + "\r\nWebHost=" + host +
+                                            "\r\nDictionaryHost=" + host + "\r\nTtsServer=127.0.0.1\r\n");
+    // The microphone: two seconds of a tone through SDL's disk driver.
+    const fs::path mic = program / "mic.raw";
+    {
+        std::ofstream out(mic, std::ios::binary);
+        for (int i = 0; i < 44100 * 2; ++i) {
+            const int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
+            out.write(reinterpret_cast<const char*>(&v), 2);
+            out.write(reinterpret_cast<const char*>(&v), 2);
+        }
+    }
+    CAudioOutput::Instance().Shutdown();
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string oldDriver = driver ? driver : "dummy";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", (program / "speaker.raw").c_str(), 1);
+    ::setenv("SDL_DISKAUDIOFILEIN", mic.c_str(), 1);
+    struct RestoreAudio {
+        std::string driver;
+        ~RestoreAudio() {
+            CAudioOutput::Instance().Shutdown();
+            ::setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+        }
+    } restoreAudio{oldDriver};
+    yesNo = IDYES;  // "complete the recording?"
+    const std::string session = "semester=ESL5;volume=Vol04;date=20080619;id=offline01;editable=1;lect=VS";
+    const std::string sent = U("결과전송 실패"), recFailed = U("녹음파일을 전송하지 못했습니다."),
+                      completeFailed = U("학습완료를 전송하지 못했습니다.");
+
+    std::vector<char> recording;
+    TestApp first({session}, [&](CMainDlg& dlg) {
+        ASSERT_EQ(dlg.m_nCurModule, MODULE_VS);
+        ASSERT_EQ(dlg.m_vsFile.GetTestCount(), 2);
+        server.Halt();
+        messages.clear();
+
+        dlg.SendCommand(CMainDlg::IDC_PAGE1);
+        auto* test = dynamic_cast<CVsTestPage*>(dlg.m_pCurSheet->GetCurrentPage());
+        ASSERT_NE(test, nullptr);
+        test->m_bSound = 0;
+        for (int id : {CVsTestPage::IDC_TEST1, CVsTestPage::IDC_TEST2}) {
+            test->SendCommand(id);
+            ASSERT_EQ(test->m_bDone, 0);
+            while (!test->m_bDone) {
+                const int q = test->m_nQuestion;
+                test->Answer(test->m_nCorrectChoice);
+                if (test->m_bDone) break;
+                test->SendCommand(CVsTestPage::IDC_NEXT);
+                ASSERT_EQ(test->m_nQuestion, q + 1);
+            }
+        }
+        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
+
+        dlg.SendCommand(CMainDlg::IDC_PAGE2);
+        auto* rec = dynamic_cast<CVsRecPage*>(dlg.m_pCurSheet->GetCurrentPage());
+        ASSERT_NE(rec, nullptr);
+        for (int i = 0; i < rec->m_nItemCount; ++i) {
+            if (i > 0) rec->SendCommand(CRecPage::IDC_NEXT);
+            ASSERT_EQ(rec->m_nCurItem, i);
+            rec->SendCommand(CRecPage::IDC_REC);
+            ASSERT_EQ(rec->m_bRecording, 1);
+            ASSERT_TRUE(WaitUntil([&] {
+                CRecordWave* w = dlg.m_recorder.m_pWave;
+                return w && w->m_dwTotalBytes.load() >= 176400 / 6;
+            }));
+            rec->SendCommand(CRecPage::IDC_REC);
+            ASSERT_EQ(rec->m_bRecording, 0);
+        }
+        rec->SendCommand(CRecPage::IDC_COMPLETE);
+        ASSERT_EQ(rec->m_bCompleted, 1);
+        ASSERT_GT(dlg.m_vsUFile.m_recording.GetSize(), 0);
+        recording.assign(dlg.m_vsUFile.m_recording.GetData(),
+                         dlg.m_vsUFile.m_recording.GetData() + dlg.m_vsUFile.m_recording.GetSize());
+
+        // Each page said so, as it always has.
+        std::vector<std::string> failures;
+        for (const std::string& m : messages)
+            if (m == sent || m == recFailed || m == completeFailed) failures.push_back(m);
+        EXPECT_EQ(failures, (std::vector<std::string>{sent, sent, recFailed, completeFailed}));
+
+        // The outbox, in the order the pages made the requests.
+        COutbox& box = dlg.Transfers().Outbox();
+        const std::vector<std::string> names = box.List();
+        ASSERT_EQ(names.size(), 4u);
+        std::vector<COutboxEntry> e(4);
+        for (size_t i = 0; i < 4; ++i) ASSERT_TRUE(box.Read(names[i], e[i]));
+        const std::string index = dlg.m_vsUFile.BuildIndexQuery();
+        EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 1, 3, "111"));
+        EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 2, 3, "111"));
+        EXPECT_EQ(e[2].m_strKind, "upload");
+        EXPECT_EQ(e[2].m_strFileName, RecUploadName(dlg.m_studyInfo, MODULE_VS, 1));
+        EXPECT_EQ(e[2].m_body, recording);
+        EXPECT_EQ(e[3].m_strUrl, StudyCompleteUrl(host, dlg.m_studyInfo, MODULE_VS, index));
+        EXPECT_EQ(dlg.Transfers().UnsentCount(), 4);
+        // The note beside the title counts them.
+        dlg.repaint();
+        fs::create_directories("/work/shots/outbox");
+        dlg.grab().save("/work/shots/outbox/title_note.png");
+    });
+    EXPECT_EQ(first.Run(), 0);
+    ASSERT_EQ(recording.empty(), false);
+
+    ASSERT_TRUE(server.Launch());
+    const size_t mark = server.Mark();
+    messages.clear();
+    TestApp second({session}, [&](CMainDlg& dlg) {
+        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        // The module opened on what the server now holds.
+        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
+        EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 1);
+    });
+    EXPECT_EQ(second.Run(), 0);
+    EXPECT_TRUE(messages.empty());
+
+    const std::vector<std::string> requests = server.Requests(mark);
+    ASSERT_GE(requests.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 6),
+              (std::vector<std::string>{"GET daystudy_info.asp", "GET study_upload.asp", "GET study_upload.asp",
+                                        "POST rec_upload.asp", "GET study_complete.asp", "GET study_download.asp"}));
+    // Once each over the server's whole life.
+    const std::vector<std::string> all = server.Requests(0);
+    EXPECT_EQ(Count(all, "GET study_upload.asp"), 2);
+    EXPECT_EQ(Count(all, "POST rec_upload.asp"), 1);
+    EXPECT_EQ(Count(all, "GET study_complete.asp"), 1);
+
+    CStudyInfo info;
+    info.m_strSemester = "ESL5";
+    info.m_strVolume = "Vol04";
+    info.m_strDate = "20080619";
+    info.m_strId = "offline01";
+    std::string answer;
+    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(host, info, MODULE_VS), answer));
+    CArgParse p;
+    p.Parse(answer, ';');
+    EXPECT_EQ(p.GetInt("test1"), 3);
+    ASSERT_NE(p.GetValue("answer1"), nullptr);
+    EXPECT_EQ(*p.GetValue("answer1"), "111");
+    EXPECT_EQ(p.GetInt("test2"), 3);
+    EXPECT_EQ(p.GetInt("recording"), 1);
+    EXPECT_EQ(p.GetInt("study"), 1);
+    std::vector<fs::path> stored;
+    for (const auto& f : fs::recursive_directory_iterator(server.root / "data"))
+        if (f.is_regular_file() && f.path().filename() == "VS_REC_1") stored.push_back(f.path());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(ReadAll(stored[0]), recording);
+
+    COutbox box;
+    ASSERT_TRUE(box.Open(DefaultOutboxRoot(), host, "offline01"));
+    EXPECT_EQ(box.Count(), 0);
+    EXPECT_FALSE(fs::exists(box.Folder() / "aside"));
 }
 
 // A page whose QueryStop says no keeps the learner on it: neither a module button nor a

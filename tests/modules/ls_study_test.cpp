@@ -263,6 +263,62 @@ TEST_F(LsStudyTest, RefusedReportShowsItsMessageAndNoCompletion) {
     EXPECT_TRUE(m_page->m_bDone);
 }
 
+// The server is away when the learner submits: the answers are kept in the outbox with the
+// fill-out report and the unit-complete notice behind them, the page says only that the
+// answers were not sent, and nothing else is tried. Once the server is back, the re-send
+// delivers the three in that order, once.
+TEST_F(LsStudyTest, AnswersKeptInTheOutboxCarryTheirReportsBehindThem) {
+    StartServer(1);
+    Open(1);
+    // Everything else done, so the fill-out makes the unit complete.
+    m_main->m_lsUFile.SetTest(0, 2);
+    m_main->m_lsUFile.SetRecorded(0, 1);
+    CZeTransferRunner& runner = m_main->Transfers();
+    ASSERT_TRUE(runner.Outbox().Open(m_dir / "outbox", Config().m_strStudyServer, m_main->m_studyInfo.m_strId));
+    const int port = m_server->Port();
+    m_server.reset();
+    FillAll({"trip", "reserve", "budget", "four", "weeks"});
+    m_page->SubmitFillOut();
+    EXPECT_EQ(m_messages.back(), K("채점결과를 전송하지 못했습니다."));
+    EXPECT_EQ(Count(K("학습결과를 전송하지 못했습니다.")), 0);
+    EXPECT_EQ(Count(K("학습완료를 전송하지 못했습니다.")), 0);
+    EXPECT_EQ(Count(K("틀린부분을 재 학습한 후 Test로 이동해 주세요")), 0);
+    EXPECT_TRUE(m_page->m_bDone);
+    EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), 4);
+
+    const std::vector<std::string> names = runner.Outbox().List();
+    ASSERT_EQ(names.size(), 3u);
+    COutboxEntry answers, fillout, complete;
+    ASSERT_TRUE(runner.Outbox().Read(names[0], answers));
+    ASSERT_TRUE(runner.Outbox().Read(names[1], fillout));
+    ASSERT_TRUE(runner.Outbox().Read(names[2], complete));
+    EXPECT_EQ(answers.m_strKind, "upload");
+    EXPECT_EQ(answers.m_strFileName, LsAnswerUploadName(m_main->m_studyInfo, 1));
+    EXPECT_EQ(std::string(answers.m_body.begin(), answers.m_body.end()), "trip\x08reserve\x08"
+                                                                         "budget\x08"
+                                                                         "four\x08"
+                                                                         "weeks");
+    EXPECT_EQ(fillout.m_strUrl, LsFilloutResultUrl(m_main->StudyServer(), m_main->m_studyInfo,
+                                                   m_sheet->IndexQuery(), 1, 4));
+    EXPECT_EQ(fillout.m_strAfter, names[0]);
+    EXPECT_EQ(complete.m_strUrl, StudyCompleteUrl(m_main->StudyServer(), m_main->m_studyInfo, 2, m_sheet->IndexQuery()));
+    EXPECT_EQ(complete.m_strAfter, names[1]);
+
+    // The server is back on its address: the next start sends what waits.
+    m_server = std::make_unique<StudyServer>(m_dir / "server", 1, port);
+    ASSERT_EQ(m_server->Port(), port);
+    EXPECT_EQ(runner.ResendOutbox(), 3);
+    EXPECT_EQ(m_server->Paths(), (std::vector<std::string>{"POST /onlinestudy_v2_proc/lns_upload.asp",
+                                                           "GET /onlinestudy_v2_proc/study_upload.asp",
+                                                           "GET /onlinestudy_v2_proc/study_complete.asp"}));
+    EXPECT_EQ(runner.UnsentCount(), 0);
+    EXPECT_EQ(m_server->Upload("zeltest01", UploadKind::LsAnswers, 1), "trip\x08reserve\x08"
+                                                                       "budget\x08"
+                                                                       "four\x08"
+                                                                       "weeks");
+    EXPECT_EQ(Progress().GetInt("study1"), 4);
+}
+
 TEST_F(LsStudyTest, WithoutNetworkOrStoringNothingIsSentButTheClosingComes) {
     StartServer(2);
     Open();

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,7 +115,8 @@ inline std::vector<SentenceDef> ThreeSentences() {
 // `topics` topics.
 class StudyServer {
   public:
-    StudyServer(const fs::path& dir, int topics) {
+    // port: the port of a server stopped before (0: any free port).
+    StudyServer(const fs::path& dir, int topics, int port = 0) {
         fs::path day = dir / "course" / "ESL5" / "Vol04" / "20080619";
         fs::create_directories(day);
         std::ofstream(day / "day.json") << StrFormat(
@@ -131,7 +133,7 @@ class StudyServer {
         m_server = std::make_unique<CStudyServer>(opt);
         std::string error;
         EXPECT_TRUE(m_server->Init(error)) << error;
-        m_port = m_server->BindToAnyPort("127.0.0.1");
+        m_port = port > 0 ? (m_server->Bind("127.0.0.1", port) ? port : -1) : m_server->BindToAnyPort("127.0.0.1");
         m_thread = std::thread([this] { m_server->Run(); });
         for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -154,6 +156,20 @@ class StudyServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return last;
+    }
+    // "METHOD path" of every request answered, in order.
+    std::vector<std::string> Paths() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> out;
+        for (const std::string& l : m_log)
+            for (const char* method : {" GET /", " POST /"}) {
+                const size_t at = l.find(method);
+                if (at == std::string::npos) continue;
+                const size_t end = l.find(' ', at + std::strlen(method));
+                out.push_back(l.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+            }
+        return out;
     }
     // The stored upload of the learner's LS lesson (empty when none).
     std::string Upload(const std::string& id, UploadKind kind, int n) const {

@@ -163,6 +163,49 @@ TEST_F(WsCheckupTest, FailedUploadSendsNoReport) {
     EXPECT_EQ(Page()->m_nScore, 0);
 }
 
+// The server is away at Confirm: result file 1 is kept in the outbox with the check-up
+// report behind it, the page says only that the file was not sent, and once the server is
+// back the re-send delivers the file, then the report.
+TEST_F(WsCheckupTest, AKeptResultFileCarriesTheCheckupReportBehindIt) {
+    StartServer();
+    MakeSheet();
+    Show();
+    OpenOutbox();
+    const int port = m_port;
+    StopServer();
+    const size_t before = Paths().size();
+    for (int i = 0; i < 3; ++i)
+        Page()->m_blanks.GetAt(i)->m_strLearner = Page()->m_blanks.GetAt(i)->m_strRight;
+    Page()->OnCommand(CWsCheckupPage::IDC_CONFIRM);
+    EXPECT_EQ(Count(K("결과파일 업로드를 실패하였습니다.")), 1);
+    EXPECT_EQ(Count(K("결과를 전송하지 못했습니다.")), 0);
+    EXPECT_EQ(U().Study1, 3);
+    CZeTransferRunner& runner = m_main->Transfers();
+    const std::vector<std::string> names = runner.Outbox().List();
+    ASSERT_EQ(names.size(), 2u);
+    COutboxEntry file, report;
+    ASSERT_TRUE(runner.Outbox().Read(names[0], file));
+    ASSERT_TRUE(runner.Outbox().Read(names[1], report));
+    EXPECT_EQ(file.m_strFileName, WsTestUploadName(m_main->m_studyInfo, 1));
+    EXPECT_EQ(report.m_strUrl, WsCheckupResultUrl(Server(), m_main->m_studyInfo, U().BuildIndexQuery(), 3));
+    EXPECT_EQ(report.m_strAfter, names[0]);
+
+    StartServer(port);
+    EXPECT_EQ(runner.ResendOutbox(), 2);
+    const std::vector<std::string> paths = Paths();
+    // After the fixture's own study_download on the restart: the file, then the report.
+    ASSERT_GE(paths.size(), before + 3);
+    EXPECT_EQ(std::vector<std::string>(paths.end() - 2, paths.end()),
+              (std::vector<std::string>{"POST /onlinestudy_v2_proc/wns_upload.asp",
+                                        "GET /onlinestudy_v2_proc/study_upload.asp"}));
+    EXPECT_EQ(runner.UnsentCount(), 0);
+    EXPECT_EQ(Progress().GetInt("Study1"), 3);
+    CZeWsUFile back;
+    ASSERT_TRUE(ServerResult(1, back));
+    EXPECT_EQ(back.Study1, 3);
+    EXPECT_EQ(back.m_checkupAnswers.GetSize(), 3);
+}
+
 TEST_F(WsCheckupTest, StoredAnswersFillOnlyTheBlanksThereAre) {
     MakeSheet();
     U().Study1 = 1;

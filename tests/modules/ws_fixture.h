@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -149,7 +150,8 @@ class WsFixture : public ::testing::Test {
     const std::string& Server() const { return m_config.m_strStudyServer; }
 
     // ---- The study server
-    void StartServer() {
+    // port: the port of a server stopped before (0: any free port).
+    void StartServer(int port = 0) {
         fs::path day = m_dir / "course" / "ESL5" / "Vol04" / "20080619";
         fs::create_directories(day);
         std::ofstream(day / "day.json") << R"({"modules":{"VS":0,"LS":0,"SS":0,"WS":1,"RC":0,"LC":0},
@@ -164,7 +166,10 @@ class WsFixture : public ::testing::Test {
         m_server = std::make_unique<CStudyServer>(opt);
         std::string error;
         ASSERT_TRUE(m_server->Init(error)) << error;
-        m_port = m_server->BindToAnyPort("127.0.0.1");
+        if (port > 0)
+            m_port = m_server->Bind("127.0.0.1", port) ? port : -1;
+        else
+            m_port = m_server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->Run(); });
         for (int i = 0; i < 500 && !m_server->IsRunning(); ++i)
@@ -212,6 +217,24 @@ class WsFixture : public ::testing::Test {
         return static_cast<int>(std::count_if(m_log.begin(), m_log.end(), [&](const std::string& l) {
             return l.find(text) != std::string::npos;
         }));
+    }
+    // "METHOD path" of every request the server answered, in order.
+    std::vector<std::string> Paths() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        std::vector<std::string> out;
+        for (const std::string& l : m_log)
+            for (const char* method : {" GET /", " POST /"}) {
+                const size_t at = l.find(method);
+                if (at == std::string::npos) continue;
+                const size_t end = l.find(' ', at + std::strlen(method));
+                out.push_back(l.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+            }
+        return out;
+    }
+    // The window's outbox opened for the session, as the main window opens it.
+    void OpenOutbox() {
+        ASSERT_TRUE(m_main->Transfers().Outbox().Open(m_dir / "outbox", Server(), m_main->m_studyInfo.m_strId));
     }
     int Count(const std::string& text) const {
         return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text));

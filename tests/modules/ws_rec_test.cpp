@@ -222,6 +222,48 @@ TEST_F(WsRecTest, FailedUploadShowsItsMessageSendsNoReportAndStaysComplete) {
     EXPECT_TRUE(Enabled(Page(), CRecPage::IDC_PLAY));
 }
 
+// At stage 4 the completion notice follows the recording: when the server is away the
+// recording is kept with the notice behind it (the page shows only the upload's message),
+// and the re-send delivers the recording byte for byte, then the notice.
+TEST_F(WsRecTest, AKeptRecordingCarriesTheCompletionNoticeBehindIt) {
+    StartServer();
+    Corrected(4);
+    MakeSheet();
+    OpenOutbox();
+    Page()->ActivatePage(1);
+    Record(Page());
+    const int port = m_port;
+    StopServer();
+    m_answer = IDYES;
+    Page()->SendCommand(CRecPage::IDC_COMPLETE);
+    EXPECT_EQ(Count(K("녹음파일을 전송하지 못했습니다.")), 1);
+    EXPECT_EQ(Count(K("학습완료를 전송하지 못했습니다.")), 0);
+    ASSERT_EQ(Page()->m_bCompleted, 1);
+    CZeTransferRunner& runner = m_main->Transfers();
+    const std::vector<std::string> names = runner.Outbox().List();
+    ASSERT_EQ(names.size(), 2u);
+    COutboxEntry recording, notice;
+    ASSERT_TRUE(runner.Outbox().Read(names[0], recording));
+    ASSERT_TRUE(runner.Outbox().Read(names[1], notice));
+    EXPECT_EQ(recording.m_strFileName, RecUploadName(m_main->m_studyInfo, 4, 1));
+    ASSERT_EQ(recording.m_body.size(), static_cast<size_t>(U().m_recording.GetSize()));
+    EXPECT_EQ(0, std::memcmp(recording.m_body.data(), U().m_recording.GetData(), recording.m_body.size()));
+    EXPECT_EQ(notice.m_strAfter, names[0]);
+    EXPECT_NE(notice.m_strUrl.find("/study_complete.asp?"), std::string::npos);
+
+    StartServer(port);
+    EXPECT_EQ(runner.ResendOutbox(), 2);
+    const std::vector<std::string> paths = Paths();
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(paths.end() - 2, paths.end()),
+              (std::vector<std::string>{"POST /onlinestudy_v2_proc/rec_upload.asp",
+                                        "GET /onlinestudy_v2_proc/study_complete.asp"}));
+    EXPECT_EQ(Requests("rec_upload"), 1);
+    EXPECT_EQ(Requests("study_complete"), 1);
+    EXPECT_EQ(Progress().GetInt("Recording"), 1);
+    EXPECT_EQ(runner.UnsentCount(), 0);
+}
+
 TEST_F(WsRecTest, LeavingWhileRecordingDiscardsTheTake) {
     Corrected(3);
     MakeSheet();

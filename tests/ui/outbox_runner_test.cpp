@@ -176,3 +176,99 @@ TEST_F(OutboxRunnerTest, AClosedOutboxKeepsNothing) {
     EXPECT_EQ(runner.ResendOutbox(), 0);
     EXPECT_FALSE(fs::exists(root));
 }
+
+// A completion notice made while the recording upload it follows waits in the outbox is
+// not sent, even to a server that now answers: it waits behind the upload, the page hears
+// "not sent" with its message, and the re-send keeps the order.
+TEST_F(OutboxRunnerTest, ANoticeMadeBehindAWaitingUploadIsKeptNotSentAndKeepsItsPlace) {
+    std::atomic<bool> uploadsFail{true};
+    CLoopbackServer server([&](CLoopbackServer&, int fd, const std::string& req) {
+        const bool upload = req.rfind("POST", 0) == 0;
+        CLoopbackServer::SendAll(fd, upload && uploadsFail ? CLoopbackServer::Answer("", "503 Service Unavailable")
+                                                           : CLoopbackServer::Answer("TRUE"));
+    });
+    Open(server.Base());
+    CZeDataFile recording;
+    recording.SetData("mp3!", 4);
+    const CNetResult up = runner.Upload("x", server.Base() + "/p/rec_upload.asp", "ESL5_Vol04_20080619_VS_REC_1_kim",
+                                        recording, StudyMsg::RecUploadFailed);
+    ASSERT_FALSE(up.m_bOk);
+    ASSERT_FALSE(up.m_strKept.empty());
+    const CNetResult notice =
+        runner.Report("x", server.Base() + "/p/study_complete.asp?lect=VS", StudyMsg::CompleteFailed, up.m_strKept);
+    EXPECT_FALSE(notice.m_bOk);
+    EXPECT_FALSE(notice.m_bAnswered);
+    ASSERT_TRUE(notice.m_failure.has_value());
+    EXPECT_EQ(*notice.m_failure, StudyMsg::CompleteFailed);
+    EXPECT_EQ(Lines(server), std::vector<std::string>{"POST /p/rec_upload.asp"});
+    ASSERT_EQ(runner.Outbox().List(), (std::vector<std::string>{up.m_strKept, notice.m_strKept}));
+    COutboxEntry kept;
+    ASSERT_TRUE(runner.Outbox().Read(notice.m_strKept, kept));
+    EXPECT_EQ(kept.m_strKind, "report");
+    EXPECT_EQ(kept.m_strAfter, "");  // in order behind it, yet sent even if the upload is refused
+
+    uploadsFail = false;
+    EXPECT_EQ(runner.ResendOutbox(), 2);
+    EXPECT_EQ(Lines(server), (std::vector<std::string>{"POST /p/rec_upload.asp", "POST /p/rec_upload.asp",
+                                                       "GET /p/study_complete.asp?lect=VS"}));
+    EXPECT_EQ(runner.UnsentCount(), 0);
+    // Once the upload has gone, a notice behind it goes at once.
+    EXPECT_TRUE(runner.Report("x", server.Base() + "/p/study_complete.asp?lect=SS", StudyMsg::CompleteFailed,
+                              up.m_strKept)
+                    .m_bOk);
+    EXPECT_EQ(Lines(server).back(), "GET /p/study_complete.asp?lect=SS");
+}
+
+// An upload with a chain of reports behind it (the LS fill-out and the completion it makes
+// due, the WS feedback and completion): kept in that order, each waiting for the one
+// before; a refusal anywhere sets aside what waits for it, and nothing else.
+TEST_F(OutboxRunnerTest, AChainOfReportsBehindAKeptUploadGoesInOrderAndStopsAtARefusal) {
+    struct {
+        const char* name;
+        const char* refused;  // the start of the request the server refuses ("" for none)
+        std::vector<std::string> resent;
+        int sent;
+    } cases[] = {
+        {"all taken", "", {"POST /p/lns_upload.asp", "GET /p/a.asp", "GET /p/b.asp"}, 3},
+        {"the upload refused", "POST", {"POST /p/lns_upload.asp"}, 0},
+        {"the first report refused", "GET /p/a.asp", {"POST /p/lns_upload.asp", "GET /p/a.asp"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        std::atomic<bool> away{true};
+        CLoopbackServer server([&](CLoopbackServer&, int fd, const std::string& req) {
+            const bool refuse = *c.refused && req.rfind(c.refused, 0) == 0;
+            CLoopbackServer::SendAll(fd, away ? CLoopbackServer::Answer("", "503 Service Unavailable")
+                                              : CLoopbackServer::Answer(refuse ? "FALSE" : "TRUE"));
+        });
+        Open(server.Base());
+        CZeDataFile block;
+        block.SetData("ans", 3);
+        const CNetResult up =
+            runner.Upload("x", server.Base() + "/p/lns_upload.asp", "f", block, StudyMsg::LsAnswerUploadFailed,
+                          std::vector<std::string>{server.Base() + "/p/a.asp", server.Base() + "/p/b.asp"});
+        EXPECT_FALSE(up.m_bOk);
+        EXPECT_EQ(Lines(server), std::vector<std::string>{"POST /p/lns_upload.asp"});  // the reports were not sent
+        const std::vector<std::string> names = runner.Outbox().List();
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], up.m_strKept);
+        std::vector<std::string> after;
+        for (const std::string& name : names) {
+            COutboxEntry e;
+            ASSERT_TRUE(runner.Outbox().Read(name, e));
+            after.push_back(e.m_strAfter);
+        }
+        EXPECT_EQ(after, (std::vector<std::string>{"", names[0], names[1]}));
+
+        away = false;
+        EXPECT_EQ(runner.ResendOutbox(), c.sent);
+        std::vector<std::string> lines = Lines(server);
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.resent);
+        EXPECT_EQ(runner.UnsentCount(), 0);
+        int aside = 0;
+        for (const std::string& name : names) aside += runner.Outbox().IsAside(name) ? 1 : 0;
+        EXPECT_EQ(aside, 3 - c.sent);
+    }
+}

@@ -365,10 +365,12 @@ int CLsRecPage::CompleteRecording() {
     CZeDataFile* recording = m_pUFile->GetRecording(m_nTopic);
     if (main && recording) main->m_player.OpenDataFile(*recording, 1);
     if (sheet && main && recording && sheet->MayReport()) {
-        sheet->Upload(K("녹음파일"), RecUploadUrl(main->StudyServer()),
-                      RecUploadName(main->m_studyInfo, 2, m_nTopic + 1), *recording,
-                      StudyMsg::RecUploadFailed);
-        sheet->ReportCompletion();
+        const CNetResult up = sheet->Upload(K("녹음파일"), RecUploadUrl(main->StudyServer()),
+                                            RecUploadName(main->m_studyInfo, 2, m_nTopic + 1), *recording,
+                                            StudyMsg::RecUploadFailed);
+        // Sent whether or not the upload went through, but never before an upload that
+        // waits in the outbox.
+        sheet->ReportCompletion(up.m_strKept);
     }
     return 1;
 }

@@ -35,12 +35,17 @@ int CLsSheet::Load() {
     return 1;
 }
 
-void CLsSheet::ReportCompletion() {
-    if (!MayReport()) return;
-    if (!LsUnitComplete(m_pFile, m_pUFile)) return;
+std::string CLsSheet::CompletionUrlIfDue() const {
+    if (!MayReport() || !LsUnitComplete(m_pFile, m_pUFile)) return std::string();
     CZeServices* main = Services();
-    Report(Utf8ToCp949("학습완료"), StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 2, IndexQuery()),
-           StudyMsg::CompleteFailed);
+    return StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 2, IndexQuery());
+}
+
+void CLsSheet::ReportCompletion(const std::string& behind) {
+    const std::string url = CompletionUrlIfDue();
+    if (url.empty()) return;
+    CZeServices* main = Services();
+    Shown(main->Transfers().Report(Utf8ToCp949("학습완료"), url, StudyMsg::CompleteFailed, behind));
 }
 
 bool CLsSheet::NetworkOn() const {
@@ -60,10 +65,13 @@ bool CLsSheet::Report(const std::string& what, const std::string& url, StudyMsg 
     return main && Shown(main->Transfers().Report(what, url, failure));
 }
 
-bool CLsSheet::Upload(const std::string& what, const std::string& url, const std::string& fileName,
-                      const CZeDataFile& data, StudyMsg failure) {
+CNetResult CLsSheet::Upload(const std::string& what, const std::string& url, const std::string& fileName,
+                            const CZeDataFile& data, StudyMsg failure, const std::vector<std::string>& thenReports) {
     CZeServices* main = Services();
-    return main && Shown(main->Transfers().Upload(what, url, fileName, data, failure));
+    if (!main) return CNetResult();
+    const CNetResult r = main->Transfers().Upload(what, url, fileName, data, failure, thenReports);
+    Shown(r);
+    return r;
 }
 
 bool CLsSheet::DownloadData(const std::string& what, const std::string& url, CZeDataFile& data) {

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CZeDataFile;
 class CZeLsFile;
@@ -23,8 +24,12 @@ class CLsSheet : public CZeSheet {
     int Load() override;
 
     // Sends the unit-complete notice when every offered topic is filled out, tested and
-    // recorded, the session may store results and the network is on.
-    void ReportCompletion();
+    // recorded, the session may store results and the network is on. behind: the outbox
+    // entry of a recording upload the notice must not overtake.
+    void ReportCompletion(const std::string& behind = std::string());
+    // The unit-complete notice's address when ReportCompletion would send it now, else
+    // empty.
+    std::string CompletionUrlIfDue() const;
 
     // ---- The module's transfers, all through the window's transfer runner. what names
     // the thing in the caption note (CP949).
@@ -37,8 +42,12 @@ class CLsSheet : public CZeSheet {
     // A report: "TRUE" counts; failure's message otherwise.
     bool Report(const std::string& what, const std::string& url, StudyMsg failure);
     // An upload of data under fileName; failure's message when it did not go through whole.
-    bool Upload(const std::string& what, const std::string& url, const std::string& fileName,
-                const CZeDataFile& data, StudyMsg failure);
+    // thenReports: the reports the page sends next, one after the other, only when this
+    // upload went through; when the upload is kept in the outbox they are kept behind it
+    // and the page must not send them (m_strKept names the upload's entry).
+    CNetResult Upload(const std::string& what, const std::string& url, const std::string& fileName,
+                      const CZeDataFile& data, StudyMsg failure,
+                      const std::vector<std::string>& thenReports = std::vector<std::string>());
     // A data block fetched from url; data keeps its content when the fetch fails.
     bool DownloadData(const std::string& what, const std::string& url, CZeDataFile& data);
     // One text-to-speech request at the client's current speed; on failure errorCode holds

@@ -480,15 +480,18 @@ void CLsStudyPage::SubmitFillOut() {
     if (sheet && main && m_pUFile && sheet->MayReport()) {
         CZeDataFile block;
         m_pUFile->BuildAnswerBlock(m_nTopic, block);
+        const std::string fillout = LsFilloutResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+                                                       m_nTopic + 1, score.right);
+        // The fill-out report goes only after the answers arrived, and the unit-complete
+        // notice it may make due only after it: when the answers are kept to be sent
+        // later, both wait behind them in that order.
+        std::vector<std::string> then{fillout};
+        if (const std::string complete = sheet->CompletionUrlIfDue(); !complete.empty()) then.push_back(complete);
         if (!sheet->Upload(K("채점결과"), LnsUploadUrl(main->StudyServer()),
                            LsAnswerUploadName(main->m_studyInfo, m_nTopic + 1), block,
-                           StudyMsg::LsAnswerUploadFailed))
+                           StudyMsg::LsAnswerUploadFailed, then))
             return;
-        if (!sheet->Report(K("학습결과"),
-                           LsFilloutResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
-                                              m_nTopic + 1, score.right),
-                           StudyMsg::StudyResultFailed))
-            return;
+        if (!sheet->Report(K("학습결과"), fillout, StudyMsg::StudyResultFailed)) return;
         sheet->ReportCompletion();
     }
     update();

@@ -195,10 +195,17 @@ int CSsRecPage::CompleteRecording() {
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (main) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
-    if (sheet && sheet->MayReport() && !sheet->UploadRecording(m_pUFile->m_recording))
-        MessageBox(UploadFailed(), MB_OK);
-    // The module report goes whether or not the upload went through.
-    if (sheet) sheet->ReportStudyComplete();
+    std::string kept;
+    if (sheet && sheet->MayReport()) {
+        const CNetResult up = sheet->UploadRecording(m_pUFile->m_recording);
+        if (!up) {
+            MessageBox(UploadFailed(), MB_OK);
+            kept = up.m_strKept;
+        }
+    }
+    // The module report goes whether or not the upload went through; behind the upload
+    // when that waits in the outbox, so it never reaches the server first.
+    if (sheet) sheet->ReportStudyComplete(kept);
     return 1;
 }
 

@@ -75,7 +75,7 @@ int CSsSheet::UploadResult(int kind) {
     return 0;
 }
 
-void CSsSheet::ReportStudyComplete() {
+void CSsSheet::ReportStudyComplete(const std::string& behind) {
     CZeServices* main = Window();
     if (!main || !m_pUFile) return;
     if (!m_pUFile->Study2 || !m_pUFile->Recording) return;
@@ -83,7 +83,7 @@ void CSsSheet::ReportStudyComplete() {
     const CNetResult r = main->Transfers().Report(
         Utf8ToCp949("학습완료"),
         StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery()),
-        StudyMsg::CompleteFailed);
+        StudyMsg::CompleteFailed, behind);
     if (!r && r.m_failure) MessageBox(StudyMessage(*r.m_failure), MB_OK);
 }
 
@@ -107,13 +107,12 @@ bool CSsSheet::FetchRecording(CZeDataFile& dataFile) {
         dataFile);
 }
 
-bool CSsSheet::UploadRecording(const CZeDataFile& dataFile) {
+CNetResult CSsSheet::UploadRecording(const CZeDataFile& dataFile) {
     CZeServices* main = Window();
-    if (!main) return false;
-    return main->Transfers()
-        .Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
-                RecUploadName(main->m_studyInfo, MODULE_SS, 1), dataFile, StudyMsg::RecUploadFailed)
-        .m_bOk;
+    if (!main) return CNetResult();
+    return main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
+                                    RecUploadName(main->m_studyInfo, MODULE_SS, 1), dataFile,
+                                    StudyMsg::RecUploadFailed);
 }
 
 bool CSsSheet::MayReport() const {

@@ -6,6 +6,7 @@
 // The pages reach the window only through the sheet's services and the transfer methods
 // here, which run through the transfer runner.
 #pragma once
+#include "net/study_api.h"
 #include "ui/sheet.h"
 
 #include <string>
@@ -46,8 +47,9 @@ class CSsSheet : public CZeSheet {
     // touched: a finished sentence keeps showing as finished.
     int UploadResult(int kind);
     // Reports the module complete once the study and the recording are both done (the
-    // test is not looked at); shows its message when the server does not agree.
-    void ReportStudyComplete();
+    // test is not looked at); shows its message when the server does not agree. behind:
+    // the outbox entry of a recording upload the notice must not overtake.
+    void ReportStudyComplete(const std::string& behind = std::string());
 
     // The window's services (nullptr for a sheet without a window).
     CZeServices* Window() const { return Services(); }
@@ -55,8 +57,9 @@ class CSsSheet : public CZeSheet {
     bool Synthesise(const std::string& textCp949, SpeechBuffer& buffer);
     // Fetches the learner's stored SS recording into dataFile; false when it failed.
     bool FetchRecording(CZeDataFile& dataFile);
-    // Uploads the learner's SS recording; false when it did not arrive.
-    bool UploadRecording(const CZeDataFile& dataFile);
+    // Uploads the learner's SS recording; fails when it did not arrive (m_strKept: its
+    // outbox entry when it was kept to be sent later).
+    CNetResult UploadRecording(const CZeDataFile& dataFile);
     // Whether uploads and reports go out (Network on, results may be stored).
     bool MayReport() const;
     // Whether the Network setting is on.

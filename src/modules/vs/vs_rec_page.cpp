@@ -167,17 +167,24 @@ int CVsRecPage::CompleteRecording() {
     fs::remove(JoinedRecordingPath(), ec);
     m_pUFile->m_bRecordingDone = 1;
     CZeServices* main = Services();
+    // The outbox entry of an upload the server did not get: the completion notice goes
+    // behind it, never before it (the notice is still made, and its message shown, as
+    // when the upload is refused).
+    std::string kept;
     if (main) {
         main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
         if (main->NetworkOn() && main->m_studyInfo.m_nEditable) {
-            if (!main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
-                                          RecUploadName(main->m_studyInfo, 1, 1), m_pUFile->m_recording,
-                                          StudyMsg::RecUploadFailed))
+            const CNetResult up = main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
+                                                           RecUploadName(main->m_studyInfo, 1, 1),
+                                                           m_pUFile->m_recording, StudyMsg::RecUploadFailed);
+            if (!up) {
                 MessageBox(UploadFailed(), MB_OK);
+                kept = up.m_strKept;
+            }
         }
     }
     KillTimer(kTimerRec);
-    if (CVsSheet* sheet = Sheet()) sheet->ReportCompletion();
+    if (CVsSheet* sheet = Sheet()) sheet->ReportCompletion(kept);
     return 1;
 }
 

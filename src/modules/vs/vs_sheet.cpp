@@ -79,7 +79,7 @@ bool CVsSheet::GetListRow(int k, int rows, int last, bool marked, int englishFir
     return true;
 }
 
-void CVsSheet::ReportCompletion() {
+void CVsSheet::ReportCompletion(const std::string& behind) {
     if (!m_pFile || !m_pUFile) return;
     if (!m_pUFile->m_bRecordingDone) return;
     for (int t = 1; t <= m_pFile->GetTestCount(); ++t)
@@ -90,6 +90,6 @@ void CVsSheet::ReportCompletion() {
     const CNetResult sent =
         main->Transfers().Report(Utf8ToCp949("학습완료"),
                                  StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery()),
-                                 StudyMsg::CompleteFailed);
+                                 StudyMsg::CompleteFailed, behind);
     if (!sent && sent.m_failure) MessageBox(StudyMessage(*sent.m_failure), MB_OK);
 }

@@ -38,8 +38,9 @@ public:
     // Row k of a list of rows ending at word last; false for an empty row.
     bool GetListRow(int k, int rows, int last, bool marked, int englishFirst, CVsListRow& row) const;
     // Sends the unit-complete notice when the recording is done, every test has a score,
-    // the session may store results and the network is on.
-    void ReportCompletion();
+    // the session may store results and the network is on. behind: the outbox entry of a
+    // recording upload the notice must not overtake (see CZeTransferRunner::Report).
+    void ReportCompletion(const std::string& behind = std::string());
 
     CZeVsFile* m_pFile = nullptr;
     CZeVsUFile* m_pUFile = nullptr;

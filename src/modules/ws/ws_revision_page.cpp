@@ -332,7 +332,12 @@ void CWsRevisionPage::Feedback() {
     m_nLoadedStage = 4;
     if (m_pCorrection) m_pCorrection->ReplaceAllText(m_pUFile->m_strFeedback);
     if (sheet->MayUploadResult()) {
-        if (!sheet->UploadResultFile(5))
+        // The feedback report follows result file 5, and the unit-complete notice (when
+        // due) follows the feedback report: when the file is kept to be sent later, both
+        // wait behind it in that order.
+        std::vector<std::string> then{sheet->FeedbackUrl(dlg.m_nScore)};
+        if (const std::string complete = sheet->StudyCompleteUrlIfDue(); !complete.empty()) then.push_back(complete);
+        if (!sheet->UploadResultFile(5, then))
             MessageBox(Cp949("Feedback 파일을 전송 하지 못했습니다."), MB_OK);
         else if (sheet->ReportFeedback(dlg.m_nScore))
             sheet->ReportStudyComplete();

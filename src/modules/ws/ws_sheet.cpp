@@ -66,7 +66,7 @@ bool CWsSheet::MayUploadResult() const {
            WsMayUploadResult(NetworkOn(), info.m_nEditable, info.m_bReviewer, m_pUFile->Study2);
 }
 
-int CWsSheet::UploadResultFile(int n) {
+int CWsSheet::UploadResultFile(int n, const std::vector<std::string>& thenReports) {
     CZeServices* main = Services();
     if (!main || !m_pUFile || !MayUploadResult()) return 0;
     const CStudyInfo& info = main->m_studyInfo;
@@ -81,7 +81,7 @@ int CWsSheet::UploadResultFile(int n) {
         return 0;
     }
     return Judge(main->Transfers().Upload(What("결과파일"), WnsUploadUrl(main->StudyServer()),
-                                          WsTestUploadName(info, n), file, StudyMsg::WsUploadFailed))
+                                          WsTestUploadName(info, n), file, StudyMsg::WsUploadFailed, thenReports))
                ? 1
                : 0;
 }
@@ -91,25 +91,35 @@ int CWsSheet::ReportCheckup(int score) {
     if (!main || !m_pUFile) return 0;
     const std::string url =
         WsCheckupResultUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
-    if (!UploadResultFile(1)) return 0;
+    // The check-up report follows its result file: kept behind it when that waits.
+    if (!UploadResultFile(1, {url})) return 0;
     return Judge(main->Transfers().Report(What("결과"), url, StudyMsg::CheckupFailed)) ? 1 : 0;
+}
+
+std::string CWsSheet::StudyCompleteUrlIfDue() const {
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return std::string();
+    if (!WsMayReportComplete(m_pUFile->Recording, m_pUFile->Study2, NetworkOn())) return std::string();
+    return StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 4, m_pUFile->BuildIndexQuery());
 }
 
 void CWsSheet::ReportStudyComplete() {
     CZeServices* main = Services();
-    if (!main || !m_pUFile) return;
-    if (!WsMayReportComplete(m_pUFile->Recording, m_pUFile->Study2, NetworkOn())) return;
-    Judge(main->Transfers().Report(
-        What("학습완료"),
-        StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 4, m_pUFile->BuildIndexQuery()),
-        StudyMsg::CompleteFailed));
+    const std::string url = StudyCompleteUrlIfDue();
+    if (url.empty()) return;
+    Judge(main->Transfers().Report(What("학습완료"), url, StudyMsg::CompleteFailed));
+}
+
+std::string CWsSheet::FeedbackUrl(int score) const {
+    CZeServices* main = Services();
+    if (!main || !m_pUFile) return std::string();
+    return WsFeedbackUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
 }
 
 int CWsSheet::ReportFeedback(int score) {
     CZeServices* main = Services();
-    if (!main || !m_pUFile) return 0;
-    const std::string url =
-        WsFeedbackUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
+    const std::string url = FeedbackUrl(score);
+    if (url.empty()) return 0;
     return Judge(main->Transfers().Report(What("학습결과"), url, StudyMsg::StudyResultFailed)) ? 1 : 0;
 }
 
@@ -148,9 +158,12 @@ bool CWsSheet::DownloadRecording() {
 bool CWsSheet::UploadRecording() {
     CZeServices* main = Services();
     if (!main || !m_pUFile) return false;
+    // The page sends the unit-complete notice only after the recording arrived.
+    std::vector<std::string> then;
+    if (const std::string complete = StudyCompleteUrlIfDue(); !complete.empty()) then.push_back(complete);
     return main->Transfers()
         .Upload(What("녹음파일"), RecUploadUrl(main->StudyServer()), RecUploadName(Info(), 4, 1),
-                m_pUFile->m_recording, StudyMsg::RecUploadFailed)
+                m_pUFile->m_recording, StudyMsg::RecUploadFailed, then)
         .m_bOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class CZeDataFile;
 class CZeMCIPlayer;
@@ -27,16 +28,23 @@ class CWsSheet : public CZeSheet {
 
     // Writes the result record to "ws" in the working folder and uploads it as result file
     // n, when Network is on and the role fits the stage (read now). 0 when refused
-    // (silently) or failed (with its message).
-    int UploadResultFile(int n);
+    // (silently) or failed (with its message). thenReports: the reports the page sends
+    // next, one after the other, only when the upload went through; when the upload is
+    // kept in the outbox they are kept behind it (the page must not send them).
+    int UploadResultFile(int n, const std::vector<std::string>& thenReports = std::vector<std::string>());
     // Whether UploadResultFile would upload now (Network, role and stage).
     bool MayUploadResult() const;
     // Uploads result file 1, then reports the check-up score. 0 when either failed.
     int ReportCheckup(int score);
     // Reports the unit complete once the recording is stored and the feedback given.
     void ReportStudyComplete();
+    // The unit-complete notice's address when ReportStudyComplete would send it now, else
+    // empty.
+    std::string StudyCompleteUrlIfDue() const;
     // Reports the teacher's feedback score; shows its message and returns 0 on failure.
     int ReportFeedback(int score);
+    // The address of that report.
+    std::string FeedbackUrl(int score) const;
 
     // The check-up is scored, or the day has none.
     bool CheckupDone() const;
@@ -54,6 +62,8 @@ class CWsSheet : public CZeSheet {
     // Fetches the stored WS recording into the result record (Network on).
     bool DownloadRecording();
     // Uploads the result record's recording as "..._WS_REC_1_..."; false when it failed.
+    // When it is kept in the outbox, the unit-complete notice the page would send next
+    // (when due) is kept behind it.
     bool UploadRecording();
     // Opens the explanation page of a grammar-check code in the desktop's browser.
     void OpenGCheckPage(const std::string& code);
