@@ -101,8 +101,10 @@ bool CMainDlg::InitDialog() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setWindowTitle(QStringLiteral("ZelStudy"));
-    // The skin covers every pixel: Qt need not clear the window before each paint.
+    // The skin covers every pixel: Qt need not clear the window before each paint, and
+    // its backing store is buffer enough.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    SetOwnBuffer(false);
     if (!LoadMarks()) return false;
     setFixedSize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

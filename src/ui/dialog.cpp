@@ -147,10 +147,15 @@ void CZeDialog::paintEvent(QPaintEvent*) {
     Guarded([&] {
         const QSize size = this->size();
         if (size.isEmpty()) return;
+        QPainter out(this);
+        if (!m_bOwnBuffer) {
+            // The window's own backing store is the only buffer.
+            DrawPage(out);
+            return;
+        }
         const qreal dpr = devicePixelRatioF();
         const QSize device(qRound(size.width() * dpr), qRound(size.height() * dpr));
         if (m_buffer.size() != device) m_buffer = QPixmap(device);
-        QPainter out(this);
         if (m_buffer.isNull()) {
             // No off-screen bitmap: draw straight onto the window.
             DrawPage(out);

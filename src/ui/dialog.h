@@ -58,6 +58,12 @@ public:
     // Nonzero while the dialog is shown (starts at 1).
     int m_bVisible = 1;
 
+    // Whether DrawPage draws into an off-screen bitmap of the dialog's own first (true,
+    // the default) or straight into Qt's backing store, which already keeps the screen
+    // from flickering: a dialog whose DrawPage covers every pixel (the main window) saves
+    // a window-sized bitmap, its clearing and a copy per paint.
+    void SetOwnBuffer(bool own) { m_bOwnBuffer = own; }
+
     // Window timers by id; the period is clamped as ClampTimerPeriod says.
     bool SetTimer(unsigned id, int ms) { return m_timers.Set(id, ms); }
     bool KillTimer(unsigned id) { return m_timers.Kill(id); }
@@ -111,6 +117,7 @@ private:
     CWinTimers m_timers{this};
     std::map<int, QPointer<QWidget>> m_controls;
     QPixmap m_buffer;
+    bool m_bOwnBuffer = true;
     class QEventLoop* m_pLoop = nullptr;
     int m_nModalResult = 0;
     bool m_bEndPending = false;

@@ -415,6 +415,13 @@ TEST_F(FrameworkTest, PageDrawsItsSkinAndContentThroughDrawPage) {
     EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(20, 60, 100));
     EXPECT_EQ(QColor(shot.pixel(120, 110)), QColor(200, 30, 30));
     EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(page.m_bmpSkin.toImage().pixel(5, 5)));
+
+    // Without its own off-screen bitmap the page draws the same picture.
+    const int before = page.draws;
+    page.SetOwnBuffer(false);
+    page.update();
+    EXPECT_TRUE(PumpUntil([&] { return page.draws > before; }));
+    EXPECT_EQ(page.grab().toImage().convertToFormat(shot.format()), shot);
 }
 
 TEST(ModalDialogs, TheHookRunsInsteadOfExec) {
