@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,4 +22,18 @@ inline bool WaitUntil(const std::function<bool()>& ready, int limitMs = 10000) {
 inline std::vector<char> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// "METHOD path" of each study-server log line that records an answered GET or POST, in
+// order ("2026-12-16 20:01:21 127.0.0.1 GET /path 200 140" gives "GET /path").
+inline std::vector<std::string> RequestPaths(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        for (const char* method : {" GET /", " POST /"}) {
+            const size_t at = line.find(method);
+            if (at == std::string::npos) continue;
+            const size_t end = line.find(' ', at + std::char_traits<char>::length(method));
+            out.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        }
+    return out;
 }

@@ -246,6 +246,25 @@ private:
     std::function<void(CMainDlg&)> m_steps;
 };
 
+// The sample day's session record for learner id.
+CStudyInfo SampleDay(const std::string& id) {
+    CStudyInfo info;
+    info.m_strSemester = "ESL5";
+    info.m_strVolume = "Vol04";
+    info.m_strDate = "20080619";
+    info.m_strId = id;
+    return info;
+}
+
+// What the study server answers to the learner's study_download of the VS module.
+CArgParse VsStudyDownload(const std::string& server, const CStudyInfo& info) {
+    std::string answer;
+    EXPECT_TRUE(DownloadToString(StudyDownloadUrl(server, info, MODULE_VS), answer));
+    CArgParse p;
+    p.Parse(answer, ';');
+    return p;
+}
+
 class PlayerRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -591,15 +610,8 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
 // day's study info and before the first module's files, and leaves the outbox.
 TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
     const std::string server = "127.0.0.1:" + std::to_string(g_server->port);
-    CStudyInfo info;
-    info.m_strSemester = "ESL5";
-    info.m_strVolume = "Vol04";
-    info.m_strDate = "20080619";
-    info.m_strId = "outbox01";
-    std::string answer;
-    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(server, info, MODULE_VS), answer));
-    CArgParse p;
-    p.Parse(answer, ';');
+    const CStudyInfo info = SampleDay("outbox01");
+    const CArgParse p = VsStudyDownload(server, info);
     const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
                               "&pIdx=" + std::to_string(p.GetInt("pIdx"));
     {
@@ -623,9 +635,7 @@ TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
     EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 3),
               (std::vector<std::string>{"GET daystudy_info.asp", "GET study_upload.asp", "GET study_download.asp"}));
     EXPECT_EQ(Count(requests, "GET study_upload.asp"), 1);
-    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(server, info, MODULE_VS), answer));
-    p.Parse(answer, ';');
-    EXPECT_EQ(p.GetInt("test2"), 1);
+    EXPECT_EQ(VsStudyDownload(server, info).GetInt("test2"), 1);
     COutbox other;
     ASSERT_TRUE(other.Open(DefaultOutboxRoot(), server, "someone-else"));
     EXPECT_EQ(other.Count(), 1);
@@ -774,15 +784,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     EXPECT_EQ(Count(all, "POST rec_upload.asp"), 1);
     EXPECT_EQ(Count(all, "GET study_complete.asp"), 1);
 
-    CStudyInfo info;
-    info.m_strSemester = "ESL5";
-    info.m_strVolume = "Vol04";
-    info.m_strDate = "20080619";
-    info.m_strId = "offline01";
-    std::string answer;
-    ASSERT_TRUE(DownloadToString(StudyDownloadUrl(host, info, MODULE_VS), answer));
-    CArgParse p;
-    p.Parse(answer, ';');
+    const CArgParse p = VsStudyDownload(host, SampleDay("offline01"));
     EXPECT_EQ(p.GetInt("test1"), 3);
     ASSERT_NE(p.GetValue("answer1"), nullptr);
     EXPECT_EQ(*p.GetValue("answer1"), "111");

@@ -9,6 +9,7 @@
 #include "net/study_api.h"
 #include "study_server.h"
 #include "test_main_window.h"
+#include "../test_support.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
@@ -222,15 +223,7 @@ class WsFixture : public ::testing::Test {
     std::vector<std::string> Paths() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::lock_guard<std::mutex> lock(m_logMutex);
-        std::vector<std::string> out;
-        for (const std::string& l : m_log)
-            for (const char* method : {" GET /", " POST /"}) {
-                const size_t at = l.find(method);
-                if (at == std::string::npos) continue;
-                const size_t end = l.find(' ', at + std::strlen(method));
-                out.push_back(l.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
-            }
-        return out;
+        return RequestPaths(m_log);
     }
     // The window's outbox opened for the session, as the main window opens it.
     void OpenOutbox() {
