@@ -228,12 +228,11 @@ void CRecPage::OnTimer(unsigned id) {
     }
 }
 
-CKsImgButton* CRecPage::AddImageButton(int id, int resId, int x, int y) {
-    const CImageButtonDef def{id, resId, x, y};
+bool CRecPage::AddImageButtons(std::span<const CImageButtonDef> table) {
     std::vector<CKsImgButton*> made;
-    if (!CreateImageButtons(*this, std::span(&def, 1), &made) || made.empty()) return nullptr;
-    m_buttons[id] = made.front();
-    return made.front();
+    const bool ok = CreateImageButtons(*this, table, &made);
+    for (size_t i = 0; i < made.size(); ++i) m_buttons[table[i].id] = made[i];
+    return ok;
 }
 
 CKsImgButton* CRecPage::Button(int id) const {

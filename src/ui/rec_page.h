@@ -9,14 +9,15 @@
 #pragma once
 #include "audio/rec_buffer.h"
 #include "data/data_file.h"
+#include "ui/image_button.h"
 #include "ui/page.h"
 
 #include <QRect>
 
 #include <filesystem>
 #include <map>
+#include <span>
 
-class CKsImgButton;
 
 class CRecPage : public CZePage {
     Q_OBJECT
@@ -88,9 +89,9 @@ protected:
     // The area repainted when the shown length changes (the whole page by default).
     virtual QRect GetTimeRect() const { return rect(); }
 
-    // An image button of bitmap resId with its top-left corner at (x, y) of the page's
-    // client area, registered under id. Null when the bitmap is missing.
-    CKsImgButton* AddImageButton(int id, int resId, int x, int y);
+    // The image buttons of table (page-client positions), registered under their ids.
+    // False when a bitmap is missing.
+    bool AddImageButtons(std::span<const CImageButtonDef> table);
     CKsImgButton* Button(int id) const;
     void EnableButton(int id, bool enable, bool highlight = false);
 

@@ -417,7 +417,9 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
             for (int p = 0; p < sheet->GetPageCount(); ++p)
                 EXPECT_FALSE(sheet->GetPage(p)->m_bmpSkin.IsDecoded()) << m << "/" << p;
         }
-        if (!engineBefore) EXPECT_FALSE(IsWebEngineLoaded());
+        if (!engineBefore) {
+            EXPECT_FALSE(IsWebEngineLoaded());
+        }
     });
     EXPECT_EQ(app.Run(), 0);
     qApp->removeEventFilter(&first);

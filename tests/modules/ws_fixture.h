@@ -129,7 +129,9 @@ class WsFixture : public ::testing::Test {
             resultNo = study2 + 1;
         else if (study1 >= 0)
             resultNo = 1;
-        if (resultNo > 0) ASSERT_TRUE(ServerResult(resultNo, U()));
+        if (resultNo > 0) {
+            ASSERT_TRUE(ServerResult(resultNo, U()));
+        }
         U().Study1 = study1;
         U().Study2 = study2;
         U().Study3 = p.GetInt("Study3");

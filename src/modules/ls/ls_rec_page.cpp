@@ -27,11 +27,8 @@ std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
 }
 
-struct ButtonDef {
-    int id, bitmap, x, y;
-};
 // Positions in the page's client area.
-const ButtonDef kButtons[] = {
+const CImageButtonDef kButtons[] = {
     {1038, 212, 8, 0},     {1039, 213, 84, 0},    {1040, 214, 160, 0},   {1041, 215, 236, 0},
     {1042, 216, 312, 0},   {1024, 255, 269, 678}, {1023, 256, 323, 678}, {1009, 254, 377, 678},
     {1013, 251, 429, 678}, {1035, 249, 484, 678}, {1036, 257, 543, 681}, {1044, 250, 625, 678},
@@ -57,8 +54,7 @@ CLsRecPage::~CLsRecPage() = default;
 
 bool CLsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(235)) return false;
-    for (const ButtonDef& def : kButtons)
-        if (!AddImageButton(def.id, def.bitmap, def.x, def.y)) return false;
+    if (!AddImageButtons(kButtons)) return false;
     UpdateButtons();
     return true;
 }

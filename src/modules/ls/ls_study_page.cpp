@@ -28,10 +28,7 @@ std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
 }
 
-struct ButtonDef {
-    int id, bitmap, x, y;
-};
-const ButtonDef kButtons[] = {
+const CImageButtonDef kButtons[] = {
     {1038, 212, 8, 0},     {1039, 213, 84, 0},    {1040, 214, 160, 0},   {1041, 215, 236, 0},
     {1042, 216, 312, 0},   {1044, 199, 421, 677}, {1009, 206, 482, 673}, {1010, 204, 523, 673},
     {1011, 205, 564, 673}, {1012, 211, 605, 673}, {1013, 203, 646, 673}, {1014, 202, 696, 678},
@@ -59,11 +56,7 @@ CLsStudyPage::~CLsStudyPage() = default;
 
 bool CLsStudyPage::OnInitDialog() {
     if (!m_bmpSkin.Load(198)) return false;
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kButtons)) return false;
     m_pPosition = new CBitmapSlider(this, IDC_POSITION);
     m_pPosition->SetChannelBitmaps(232, 233, false, QColor());
     m_pPosition->SetThumbBitmaps(234, 231, true, CBitmapSlider::ColourFromPixel());
@@ -387,9 +380,8 @@ void CLsStudyPage::OnCommand(int id) {
 
 qintptr CLsStudyPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
     if (msg == static_cast<unsigned>(WM_SLIDER_MOVED) && wParam == static_cast<quintptr>(IDC_VOLUME)) {
-        if (CLsSheet* sheet = Sheet())
-            if (CZeServices* main = Services())
-                main->SetLineLevel(static_cast<int>(std::clamp<qintptr>(lParam, 0, 100)));
+        if (CZeServices* main = Services())
+            main->SetLineLevel(static_cast<int>(std::clamp<qintptr>(lParam, 0, 100)));
         return 0;
     }
     if (msg == static_cast<unsigned>(WM_SLIDER_MOVED) && wParam == static_cast<quintptr>(IDC_POSITION)) {

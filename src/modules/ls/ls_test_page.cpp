@@ -26,10 +26,7 @@ std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
 }
 
-struct ButtonDef {
-    int id, bitmap, x, y;
-};
-const ButtonDef kButtons[] = {
+const CImageButtonDef kButtons[] = {
     {1038, 212, 8, 0},     {1039, 213, 84, 0},    {1040, 214, 160, 0},   {1041, 215, 236, 0},
     {1042, 216, 312, 0},   {1016, 238, 526, 679}, {1009, 241, 577, 679}, {1013, 239, 627, 679},
     {1011, 240, 678, 679}, {1010, 242, 739, 679},
@@ -47,11 +44,7 @@ CLsTestPage::~CLsTestPage() {
 
 bool CLsTestPage::OnInitDialog() {
     if (!m_bmpSkin.Load(236)) return false;
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kButtons)) return false;
     UpdateControls();
     return true;
 }
@@ -168,8 +161,7 @@ void CLsTestPage::SelectTopic(int k, int forced) {
 void CLsTestPage::GoToQuestion(int i, int forced) {
     if (i == m_nQuestion && !forced) return;
     m_dwAdvanceAt = 0;
-    if (CLsSheet* sheet = Sheet())
-        if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->m_player.Stop();
     m_nQuestion = i;
     m_nSelected = m_bDone ? RightChoice() : -1;
     m_speech.FreeSpeechBuffer();
@@ -188,8 +180,7 @@ void CLsTestPage::Answer(int c) {
     }
     const bool right = result == LsAnswerResult::Right;
     if (right && m_bAutoNext) m_dwAdvanceAt = TickCount() + kAdvanceDelayMs;
-    if (CLsSheet* sheet = Sheet())
-        if (CZeServices* main = Services()) main->PlayAnswerSound(right ? 1 : 0);
+    if (CZeServices* main = Services()) main->PlayAnswerSound(right ? 1 : 0);
     UpdateControls();
     update();
 }

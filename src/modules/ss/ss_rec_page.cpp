@@ -49,15 +49,12 @@ CSsRecPage::~CSsRecPage() {
 
 bool CSsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(kSkinId)) return false;
-    const struct {
-        int id, bitmap, x, y;
-    } buttons[] = {
+    const CImageButtonDef buttons[] = {
         {IDC_READ, 189, 233, 678}, {IDC_REC, 272, 288, 678},   {IDC_PREV, 271, 340, 678},
         {IDC_NEXT, 268, 390, 678}, {IDC_AUTO, 266, 444, 678},  {IDC_COMPLETE, 267, 625, 678},
         {IDC_PLAY, 270, 681, 678}, {IDC_PAUSE, 269, 732, 678}, {IDC_STOP, 264, 784, 678},
     };
-    for (const auto& b : buttons)
-        if (!AddImageButton(b.id, b.bitmap, b.x, b.y)) return false;
+    if (!AddImageButtons(buttons)) return false;
     UpdateButtons();
     return true;
 }

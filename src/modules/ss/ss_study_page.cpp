@@ -27,10 +27,7 @@ const std::string& Gulim() {
 }
 const char kArial[] = "Arial";
 
-struct ButtonDef {
-    int id, bitmap, x, y;
-};
-constexpr ButtonDef kButtons[] = {
+constexpr CImageButtonDef kButtons[] = {
     {CSsStudyPage::IDC_CONFIRM, 276, 570, 682},
     {CSsStudyPage::IDC_READ, 279, 648, 680},
     {CSsStudyPage::IDC_PREV, 278, 700, 679},
@@ -56,11 +53,7 @@ CSsStudyPage::~CSsStudyPage() {
 
 bool CSsStudyPage::OnInitDialog() {
     if (!m_bmpSkin.Load(kSkinId)) return false;
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kButtons)) return false;
     m_edSentence = new CZeEdit(this);
     if (!m_edSentence->CreateEdit(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_NOHIDESEL,
                                   kSentenceRect, this, IDC_SENTENCE))

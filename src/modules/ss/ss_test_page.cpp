@@ -36,10 +36,7 @@ const std::string& Finished() {
     return text;
 }
 
-struct ButtonDef {
-    int id, bitmap, x, y;
-};
-constexpr ButtonDef kButtons[] = {
+constexpr CImageButtonDef kButtons[] = {
     {CSsTestPage::IDC_CONFIRM, 281, 670, 682},
     {CSsTestPage::IDC_NEXT, 274, 742, 682},
     {CSsTestPage::IDC_OK, 283, 808, 626},
@@ -67,11 +64,7 @@ CSsTestPage::~CSsTestPage() = default;
 
 bool CSsTestPage::OnInitDialog() {
     if (!m_bmpSkin.Load(kSkinId)) return false;
-    for (const ButtonDef& def : kButtons) {
-        auto* button = new CKsImgButton(this, def.id);
-        if (!button->LoadStripAt(def.bitmap, def.x, def.y, true)) return false;
-        AddControl(button, def.id);
-    }
+    if (!CreateImageButtons(*this, kButtons)) return false;
     m_edAnswer = new CZeEdit(this);
     if (!m_edAnswer->CreateEdit(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, kAnswerRect, this, IDC_ANSWER))
         return false;

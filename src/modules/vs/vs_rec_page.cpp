@@ -41,15 +41,12 @@ CVsRecPage::CVsRecPage() { m_bAutoPlay = 1; }
 
 bool CVsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(175)) return false;
-    const struct {
-        int id, bitmap, x, y;
-    } buttons[] = {
+    const CImageButtonDef buttons[] = {
         {IDC_READ, 189, 317, 678}, {IDC_REC, 190, 371, 678},      {IDC_PREV, 188, 425, 678},
         {IDC_NEXT, 185, 477, 678}, {IDC_AUTO, 184, 532, 678},     {IDC_COMPLETE, 260, 585, 678},
         {IDC_PLAY, 187, 680, 678}, {IDC_PAUSE, 186, 731, 678},    {IDC_STOP, 183, 783, 678},
     };
-    for (const auto& b : buttons)
-        if (!AddImageButton(b.id, b.bitmap, b.x, b.y)) return false;
+    if (!AddImageButtons(buttons)) return false;
     UpdateButtons();
     return true;
 }

@@ -38,15 +38,12 @@ CWsSheet* CWsRecPage::Sheet() const {
 
 bool CWsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(290)) return false;
-    const struct {
-        int id, bitmap, x, y;
-    } buttons[] = {
+    const CImageButtonDef buttons[] = {
         {IDC_REC, 305, 39, 674},       {IDC_SHOW_TEXT, 306, 241, 677}, {IDC_TEACHER_REVISION, 300, 364, 677},
         {IDC_COMPLETE, 302, 568, 674}, {IDC_PLAY, 304, 682, 674},      {IDC_PAUSE, 303, 733, 674},
         {IDC_STOP, 301, 785, 674},
     };
-    for (const auto& b : buttons)
-        if (!AddImageButton(b.id, b.bitmap, b.x, b.y)) return false;
+    if (!AddImageButtons(buttons)) return false;
     UpdateButtons();
     return true;
 }
