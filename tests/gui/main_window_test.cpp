@@ -27,6 +27,7 @@
 #include "ui/sheet.h"
 #include "ui/web_browser.h"
 #include "ui/web_engine.h"
+#include "../tone_microphone.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -662,20 +663,9 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
                                             "\r\nDictionaryHost=" + host + "\r\nTtsServer=127.0.0.1\r\n");
     // The microphone: two seconds of a tone through SDL's disk driver.
     const fs::path mic = program / "mic.raw";
-    {
-        std::ofstream out(mic, std::ios::binary);
-        for (int i = 0; i < 44100 * 2; ++i) {
-            const int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
-            out.write(reinterpret_cast<const char*>(&v), 2);
-            out.write(reinterpret_cast<const char*>(&v), 2);
-        }
-    }
-    CAudioOutput::Instance().Shutdown();
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const std::string oldDriver = driver ? driver : "dummy";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", (program / "speaker.raw").c_str(), 1);
-    ::setenv("SDL_DISKAUDIOFILEIN", mic.c_str(), 1);
+    UseToneMicrophone(mic, program / "speaker.raw");
     struct RestoreAudio {
         std::string driver;
         ~RestoreAudio() {

@@ -6,6 +6,7 @@
 #include "audio/audio_output.h"
 #include "ss_fixture.h"
 #include "ui/image_button.h"
+#include "../tone_microphone.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,17 +26,7 @@ class SsRecTest : public SsFixture {
     void SetUp() override {
         SsFixture::SetUp();
         // Two seconds of a 440 Hz tone as the microphone.
-        std::ofstream mic(m_dir / "in.raw", std::ios::binary);
-        for (int i = 0; i < 44100 * 2; ++i) {
-            const int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-        }
-        mic.close();
-        CAudioOutput::Instance().Shutdown();
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", (m_dir / "out.raw").c_str(), 1);
-        ::setenv("SDL_DISKAUDIOFILEIN", (m_dir / "in.raw").c_str(), 1);
+        UseToneMicrophone(m_dir / "in.raw", m_dir / "out.raw");
         m_answer = IDYES;
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 // a known PCM file (SDL's disk driver) and, for uploads, nothing or a dead address.
 #include "modules/vs/vs_rec_page.h"
 #include "../test_support.h"
+#include "../tone_microphone.h"
 
 #include "settings/config.h"
 #include "settings/work_folder.h"
@@ -49,17 +50,7 @@ protected:
         main.m_player.SetWorkFolder(dir);
         main.m_player2.SetWorkFolder(dir);
         // Two seconds of a 440 Hz tone as the microphone.
-        std::ofstream mic(dir / "in.raw", std::ios::binary);
-        for (int i = 0; i < 44100 * 2; ++i) {
-            int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-        }
-        mic.close();
-        CAudioOutput::Instance().Shutdown();
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
-        ::setenv("SDL_DISKAUDIOFILEIN", (dir / "in.raw").c_str(), 1);
+        UseToneMicrophone(dir / "in.raw", dir / "out.raw");
         main.m_config.m_bNetwork = 0;
         main.m_tts.SetServer("127.0.0.1", 1); // nothing listens: synthesis fails
         main.m_studyInfo.m_strSemester = "2026-1";

@@ -10,6 +10,7 @@
 #include "modules/ws/ws_views.h"
 #include "ui/rich_edit.h"
 #include "ws_fixture.h"
+#include "../tone_microphone.h"
 
 #include <cmath>
 
@@ -23,19 +24,9 @@ class WsRecTest : public WsFixture {
   protected:
     void SetUp() override {
         WsFixture::SetUp();
-        // Two seconds of a 440 Hz tone as the microphone.
-        std::ofstream mic(m_dir / "in.raw", std::ios::binary);
-        for (int i = 0; i < 44100 * 2; ++i) {
-            int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-            mic.write(reinterpret_cast<const char*>(&v), 2);
-        }
-        mic.close();
-        CAudioOutput::Instance().Shutdown();
         m_oldDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy";
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", (m_dir / "out.raw").c_str(), 1);
-        ::setenv("SDL_DISKAUDIOFILEIN", (m_dir / "in.raw").c_str(), 1);
+        // Two seconds of a 440 Hz tone as the microphone.
+        UseToneMicrophone(m_dir / "in.raw", m_dir / "out.raw");
     }
     void TearDown() override {
         if (m_sheet && Page()) Page()->ActivatePage(0);
