@@ -138,10 +138,10 @@ int CRecPage::CompleteRecording() {
         std::uintmax_t size = fs::file_size(path, ec);
         ok = !ec && (long long)size == total;
     }
-    if (!ok || !StoreJoinedRecording(path, total)) {
-        fs::remove(path, ec);
-        return 0;
-    }
+    const bool stored = ok && StoreJoinedRecording(path, total);
+    // Stored and read back, or not stored at all: either way the joined file has done its work.
+    fs::remove(path, ec);
+    if (!stored) return 0;
     m_recBuffers.RemoveAll();
     m_bMustRecord = 0;
     m_bAllRecorded = 0;

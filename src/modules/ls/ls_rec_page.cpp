@@ -354,8 +354,6 @@ int CLsRecPage::CompleteRecording() {
     if (!m_pTopic || !m_pUFile) return 0;
     if (!CRecPage::CompleteRecording()) return 0;
     m_pUFile->SetRecorded(m_nTopic, 1);
-    std::error_code ec;
-    fs::remove(JoinedRecordingPath(), ec);
     CLsSheet* sheet = Sheet();
     CZeServices* main = Services();
     CZeDataFile* recording = m_pUFile->GetRecording(m_nTopic);

@@ -185,8 +185,6 @@ bool CSsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
 
 int CSsRecPage::CompleteRecording() {
     if (!CRecPage::CompleteRecording()) return 0;
-    std::error_code ec;
-    fs::remove(JoinedRecordingPath(), ec);
     m_pUFile->Recording = 1;
     KillTimer(kTimerRec);
     CSsSheet* sheet = Sheet();

@@ -160,8 +160,6 @@ bool CVsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
 
 int CVsRecPage::CompleteRecording() {
     if (!CRecPage::CompleteRecording()) return 0;
-    std::error_code ec;
-    fs::remove(JoinedRecordingPath(), ec);
     m_pUFile->m_bRecordingDone = 1;
     CZeServices* main = Services();
     // The outbox entry of an upload the server did not get: the completion notice goes

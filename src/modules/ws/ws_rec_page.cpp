@@ -211,8 +211,6 @@ bool CWsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
 
 int CWsRecPage::CompleteRecording() {
     if (!CRecPage::CompleteRecording()) return 0;
-    std::error_code ec;
-    fs::remove(JoinedRecordingPath(), ec);
     KillTimer(kTimerRec);
     m_nItemCount = 0;
     m_nCurItem = -1;
