@@ -6,6 +6,7 @@
 #include "modules/ws/ws_marking_dlg.h"
 #include "modules/ws/ws_revision_page.h"
 #include "modules/ws/ws_views.h"
+#include "ui/command_ids.h"
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/rich_edit.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace wstest;
 
@@ -372,4 +374,24 @@ TEST_F(WsRevisionTest, RightClickOpensTheGCheckPageAndTheComment) {
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->Edit()->GetText(), K("철자를 확인하세요."));
     setenv("PATH", oldPath.c_str(), 1);
+}
+
+// The entry dialog's OK button goes through the dialog's own check: without an answer it
+// stays open, with one it closes and keeps the answer; Cancel closes without keeping.
+TEST(WsCheckEntryButtons, OkRunsTheDialogsCheckAndCancelRejects) {
+    CWsSCheckInputDlg dlg;
+    auto* ok = dlg.findChild<QPushButton*>(QStringLiteral("button%1").arg(IDOK));
+    auto* cancel = dlg.findChild<QPushButton*>(QStringLiteral("button%1").arg(IDCANCEL));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    dlg.setResult(-1);
+    ok->click();
+    EXPECT_EQ(dlg.result(), -1);
+    dlg.Answer()->setText(QStringLiteral("friend"));
+    ok->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strAnswer, "friend");
+    dlg.setResult(-1);
+    cancel->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }

@@ -33,6 +33,25 @@ QPushButton* AddButton(QDialog* dlg, QBoxLayout* row, const char* utf8Caption, i
     return b;
 }
 
+// The row of OK and Cancel at the foot of an entry dialog (accept and reject are the
+// dialog's own, overrides included).
+void AddOkCancelRow(QDialog* dlg, QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    QObject::connect(AddButton(dlg, row, "OK", IDOK), &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(AddButton(dlg, row, "Cancel", IDCANCEL), &QPushButton::clicked, dlg, &QDialog::reject);
+    layout->addLayout(row);
+}
+
+// The "Answer" caption and its one-line edit (control 1066).
+QLineEdit* AddAnswerEdit(QDialog* dlg, QVBoxLayout* layout) {
+    layout->addWidget(new QLabel(QStringLiteral("Answer"), dlg));
+    auto* edit = new QLineEdit(dlg);
+    edit->setObjectName(QStringLiteral("edit1066"));
+    layout->addWidget(edit);
+    return edit;
+}
+
 // Text of a plain edit as CP949 with CR LF line breaks.
 std::string PlainText(const QPlainTextEdit* edit) {
     std::string out;
@@ -59,11 +78,7 @@ CWsGCheckCodeDlg::CWsGCheckCodeDlg(const CWsCodeFolders& folders, QWidget* paren
     m_pEdit = new QPlainTextEdit(this);
     m_pEdit->setObjectName(QStringLiteral("edit1080"));
     layout->addWidget(m_pEdit);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    connect(AddButton(this, row, "OK", IDOK), &QPushButton::clicked, this, &CWsGCheckCodeDlg::accept);
-    connect(AddButton(this, row, "Cancel", IDCANCEL), &QPushButton::clicked, this, &CWsGCheckCodeDlg::reject);
-    layout->addLayout(row);
+    AddOkCancelRow(this, layout);
     // A missing or unreadable file leaves the editor empty.
     std::string text;
     if (!zel_file::ReadWhole(GCheckReadPath(m_folders.program, m_folders.user), text)) text.clear();
@@ -93,16 +108,8 @@ CWsGCheckInputDlg::CWsGCheckInputDlg(const CWsCodeFolders& folders, QWidget* par
     connect(AddButton(this, codeRow, "G-Check 설정", IDC_SETUP), &QPushButton::clicked, this,
             &CWsGCheckInputDlg::EditCodes);
     layout->addLayout(codeRow);
-    layout->addWidget(new QLabel(QStringLiteral("Answer"), this));
-    m_pAnswer = new QLineEdit(this);
-    m_pAnswer->setObjectName(QStringLiteral("edit1066"));
-    layout->addWidget(m_pAnswer);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    connect(AddButton(this, row, "OK", IDOK), &QPushButton::clicked, this, &CWsGCheckInputDlg::accept);
-    connect(AddButton(this, row, "Cancel", IDCANCEL), &QPushButton::clicked, this,
-            &CWsGCheckInputDlg::reject);
-    layout->addLayout(row);
+    m_pAnswer = AddAnswerEdit(this, layout);
+    AddOkCancelRow(this, layout);
 }
 
 void CWsGCheckInputDlg::Prepare() {
@@ -147,16 +154,8 @@ CWsSCheckInputDlg::CWsSCheckInputDlg(QWidget* parent) : QDialog(parent) {
     m_pComment = new QPlainTextEdit(this);
     m_pComment->setObjectName(QStringLiteral("edit1059"));
     layout->addWidget(m_pComment);
-    layout->addWidget(new QLabel(QStringLiteral("Answer"), this));
-    m_pAnswer = new QLineEdit(this);
-    m_pAnswer->setObjectName(QStringLiteral("edit1066"));
-    layout->addWidget(m_pAnswer);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    connect(AddButton(this, row, "OK", IDOK), &QPushButton::clicked, this, &CWsSCheckInputDlg::accept);
-    connect(AddButton(this, row, "Cancel", IDCANCEL), &QPushButton::clicked, this,
-            &CWsSCheckInputDlg::reject);
-    layout->addLayout(row);
+    m_pAnswer = AddAnswerEdit(this, layout);
+    AddOkCancelRow(this, layout);
 }
 
 void CWsSCheckInputDlg::Prepare() {
