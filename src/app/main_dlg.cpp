@@ -61,7 +61,10 @@ CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
     // The caption note of a long transfer, and a close asked for during one.
     m_transfers.Attach(this, [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); });
     m_transfers.m_onDeferredClose = [this]() { EndDialog(IDOK); };
-    m_transfers.m_onOutboxChanged = [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); };
+    m_transfers.m_onOutboxChanged = [this]() {
+        m_nUnsent = m_transfers.UnsentCount();
+        update(m_rcNote.adjusted(-2, -2, 2, 2));
+    };
 }
 
 CMainDlg::~CMainDlg() {
@@ -142,6 +145,7 @@ bool CMainDlg::InitDialog() {
     if (m_config.m_bResendUnsent && m_config.m_bNetwork && !m_config.m_bKestoHome && m_studyInfo.m_nEditable != 0 &&
         m_transfers.Outbox().Open(DefaultOutboxRoot(), m_config.m_strStudyServer, m_studyInfo.m_strId))
         Guarded([&] { m_transfers.ResendOutbox(); });
+    m_nUnsent = m_transfers.UnsentCount();
     Guarded([&] { OpenModule(m_studyInfo.m_nLect, 0); });
     m_transfers.m_nNoteDelayMs = noteDelay;
     return true;
@@ -171,8 +175,7 @@ void CMainDlg::DrawPage(QPainter& dc) {
     std::string note = m_transfers.NoteText();
     if (note.empty()) {
         // Results that wait in the outbox, beside the title (which stays as it is).
-        const int unsent = m_transfers.UnsentCount();
-        if (unsent > 0) note = Cp("보내지 못한 학습결과: ") + std::to_string(unsent) + Cp("건");
+        if (m_nUnsent > 0) note = Cp("보내지 못한 학습결과: ") + std::to_string(m_nUnsent) + Cp("건");
     }
     if (!note.empty()) {
         // What is being fetched or sent, beside the title, while the window waits for it.

@@ -90,6 +90,8 @@ public:
     QRect m_rcPages{QPoint(151, 27), QPoint(1014, 758)};
     // Where the caption note of a long transfer is drawn.
     QRect m_rcNote{QPoint(410, 3), QPoint(959, 22)};
+    // Results waiting in the outbox, counted when it changes (not at every paint).
+    int m_nUnsent = 0;
 
     void DrawPage(QPainter& dc) override;
     void OnCommand(int id) override;

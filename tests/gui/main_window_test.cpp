@@ -747,7 +747,9 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         // The note beside the title counts them.
         dlg.repaint();
         fs::create_directories("/work/shots/outbox");
-        dlg.grab().save("/work/shots/outbox/title_note.png");
+        const QImage shot = dlg.grab().toImage();
+        shot.save("/work/shots/outbox/title_note.png");
+        EXPECT_EQ(shot.pixelColor(700, 12), QColor(255, 255, 224));  // the note's box is there
     });
     EXPECT_EQ(first.Run(), 0);
     ASSERT_EQ(recording.empty(), false);
