@@ -13,11 +13,9 @@
 
 int main(int argc, char** argv) {
     if (PrintVersionIfAsked(argc, argv)) return 0;
-    const std::vector<std::string> startArgs(argv, argv + argc);
     // No OpenGL at start: the web views set up the shared context they need when the web
     // engine is first loaded (ui/web_engine.h).
     QApplication app(argc, argv);
-    RestartScaledToFit(startArgs);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtMessageBoxHandler();
 

@@ -134,15 +134,15 @@ for pid in $PLAYER_PIDS; do kill "$pid" 2>/dev/null || true; done
 for pid in $PLAYER_PIDS; do wait "$pid" 2>/dev/null || true; done
 PLAYER_PIDS=
 
-# --- a 1280 x 720 screen: the window scales down to fit and a click lands where it shows
-XVFB_LOG=$T/xvfb.log
-Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp >"$T/xvfb.display" 2>"$XVFB_LOG" &
+# --- a 1280 x 720 screen: the window is placed in what is free, its caption strip with
+# the close button on the screen (it was at y -24, centred on the whole screen).
+Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp >"$T/xvfb.display" 2>"$T/xvfb.log" &
 XVFB=$!
 PLAYER_PIDS=$XVFB
 i=0
 until [ -s "$T/xvfb.display" ]; do i=$((i + 1)); [ $i -lt 100 ] || fail "Xvfb did not start"; sleep 0.1; done
 export DISPLAY=":$(head -1 "$T/xvfb.display")"
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR ZELSTUDY_SCALED
+unset QT_QPA_PLATFORM
 "$P/bin/zelstudy" "zelstudy:semester=ESL5;volumn=Vol04;date=20080619;id=zelsmall01;editable=1;lect=LS" \
     >"$T/small.log" 2>&1 &
 PLAYER=$!
@@ -150,24 +150,7 @@ PLAYER_PIDS="$PLAYER $XVFB"
 WIN=$(xdotool search --sync --onlyvisible --name "Listening & Speaking - Study" | head -1) || fail "no LS window"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
-[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 720 ] ||
-    fail "window at $X,$Y size ${WIDTH}x$HEIGHT is not inside the 1280 x 720 screen"
-[ "$HEIGHT" -lt 768 ] || fail "the window was not scaled down (height $HEIGHT)"
-# Window coordinates of the LS study page (151 + x, 27 + y), scaled like the window.
-at() { awk -v v="$1" -v w="$WIDTH" 'BEGIN { printf "%d", v * w / 1024 + 0.5 }'; }
-BOX="$(( $(at 961) - $(at 923) ))x$(( $(at 750) - $(at 729) ))+$((X + $(at 923)))+$((Y + $(at 729)))"
-import -window root -crop "$BOX" "$T/repeat-before.png"
-sleep 0.5
-import -window root -crop "$BOX" "$T/repeat-still.png"
-[ "$(compare -metric AE "$T/repeat-before.png" "$T/repeat-still.png" null: 2>&1 || true)" = 0 ] ||
-    fail "the repeat box changes without a click"
-xdotool mousemove $((X + $(at 980))) $((Y + $(at 739))) click 1
-sleep 1
-xdotool mousemove $((X + $(at 600))) $((Y + $(at 400)))
-sleep 0.5
-import -window root -crop "$BOX" "$T/repeat-after.png"
-import -window root "$T/small-screen.png"
-if [ -n "${ZEL_SHOTS_DIR:-}" ]; then cp "$T/small-screen.png" "$T"/repeat-*.png "$ZEL_SHOTS_DIR/"; fi
-[ "$(compare -metric AE "$T/repeat-before.png" "$T/repeat-after.png" null: 2>&1 || true)" != 0 ] ||
-    fail "the click at the scaled '>' did not change the repeat value"
+[ "$X" -eq 128 ] && [ "$Y" -eq 0 ] && [ "$WIDTH" -eq 1024 ] ||
+    fail "window at $X,$Y size ${WIDTH}x$HEIGHT: not centred across and at the top of the 1280 x 720 screen"
+if [ -n "${ZEL_SHOTS_DIR:-}" ]; then import -window root "$ZEL_SHOTS_DIR/small-screen-1280x720.png"; fi
 echo "installed player: layout, --version, settings order, web module, no writes, xdg-open, small screen: ok"

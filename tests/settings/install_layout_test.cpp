@@ -132,21 +132,7 @@ TEST(InstallLayout, InstalledProgramSavesAndWorksInTheUsersFolders) {
     SetWorkFolder({});
 }
 
-TEST(ScreenFit, ScaleAndPlace) {
-    struct Case {
-        int aw, ah;
-        double scale;
-    } cases[] = {
-        {1280, 1024, 1.0}, {1024, 768, 1.0}, {1280, 720, 0.93}, {1366, 705, 0.91},
-        {800, 600, 0.78},  {1000, 768, 0.97}, {400, 300, 0.6},  {0, 0, 1.0},
-    };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ScaleDownToFit(c.aw, c.ah, 1024, 768), c.scale) << c.aw << "x" << c.ah;
-
-    char buf[32];
-    EXPECT_STREQ(NextScaleFactorText(nullptr, 0.93, buf), "0.930");
-    EXPECT_STREQ(NextScaleFactorText("2", 0.5, buf), "1.000");
-    EXPECT_STREQ(NextScaleFactorText("junk", 0.75, buf), "0.750");
-
+TEST(ScreenFit, CentredInTheAvailableArea) {
     // 1280 x 720 with a 24-pixel panel on top: the window starts below it, inside.
     CWindowPlace at = CentreInArea(0, 24, 1280, 696, 1024, 768);
     EXPECT_EQ(at.x, 128);
