@@ -17,7 +17,7 @@ SERVER=$T/packages/zelstudy-server_${VERSION}_amd64.deb
 [ -f "$PLAYER" ] && [ -f "$SERVER" ] || fail "packages missing: $(ls "$T/packages")"
 
 # lintian: errors fail the test; warnings are shown.
-lintian --fail-on error --no-tag-display-limit "$PLAYER" "$SERVER" >"$T/lintian.log" 2>&1 || {
+lintian --fail-on error --tag-display-limit 0 "$PLAYER" "$SERVER" >"$T/lintian.log" 2>&1 || {
     cat "$T/lintian.log" >&2
     fail "lintian reports errors"
 }
