@@ -15,7 +15,7 @@
 #include <mutex>
 #include <set>
 
-#include "progress_store.h"
+#include "sqlite_progress_store.h"
 #include "study_fixture.h"
 #include "../test_support.h"
 #include "upload_name.h"
@@ -288,7 +288,7 @@ TEST_F(StudyHardeningTest, TemporaryFilesLeftByACrashAreRemovedAtStartAndProgres
 
     // The progress database commits with full synchronisation.
     Stop();
-    CProgressStore store;
+    CSqliteProgressStore store;
     std::string error;
     ASSERT_TRUE(store.Open(data / "progress.sqlite", error)) << error;
     EXPECT_EQ(store.SynchronousLevel(), 2);
