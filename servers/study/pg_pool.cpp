@@ -21,30 +21,22 @@ public:
 
 // --- parameters and results ----------------------------------------------------------
 
+PgParams& PgParams::Add(std::string value, Oid type) {
+    m_lengths.push_back(static_cast<int>(value.size()));
+    m_values.push_back(std::move(value));
+    m_types.push_back(type);
+    m_formats.push_back(1);
+    return *this;
+}
+
 PgParams& PgParams::Int(int value) {
     uint32_t n = htonl(static_cast<uint32_t>(value));
-    m_values.emplace_back(reinterpret_cast<const char*>(&n), 4);
-    m_types.push_back(kInt4);
-    m_lengths.push_back(4);
-    m_formats.push_back(1);
-    return *this;
+    return Add(std::string(reinterpret_cast<const char*>(&n), 4), kInt4);
 }
 
-PgParams& PgParams::Bytes(const std::string& bytes) {
-    m_values.push_back(bytes);
-    m_types.push_back(kBytea);
-    m_lengths.push_back(static_cast<int>(bytes.size()));
-    m_formats.push_back(1);
-    return *this;
-}
+PgParams& PgParams::Bytes(const std::string& bytes) { return Add(bytes, kBytea); }
 
-PgParams& PgParams::Text(const std::string& text) {
-    m_values.push_back(text);
-    m_types.push_back(kText);
-    m_lengths.push_back(static_cast<int>(text.size()));
-    m_formats.push_back(1);
-    return *this;
-}
+PgParams& PgParams::Text(const std::string& text) { return Add(text, kText); }
 
 std::vector<const char*> PgParams::Values() const {
     std::vector<const char*> v;

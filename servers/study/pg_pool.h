@@ -34,6 +34,7 @@ public:
     const int* Formats() const { return m_formats.data(); }
 
 private:
+    PgParams& Add(std::string value, Oid type);
     std::vector<std::string> m_values;
     std::vector<Oid> m_types;
     std::vector<int> m_lengths, m_formats;
