@@ -54,6 +54,11 @@ const QColor kLightWellBorder(0x8a, 0xa4, 0xbd);
 
 const char* kFontFamily = "NanumGothic";
 
+QSize PixelSize(const ArtEntry& e, double ratio) {
+    const ArtPixels px = ArtPixelSize(e, ratio);
+    return QSize(px.width, px.height);
+}
+
 QColor GroundColour(ArtGround g) {
     switch (g) {
     case ArtGround::Side: return kSide;
@@ -506,7 +511,7 @@ void DrawMark(QImage& img, bool right) {
     img.fill(kPage);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0, 0, img.width(), img.height());
+    const QRectF r(QPointF(0, 0), img.deviceIndependentSize());
     DrawMarkCard(p, r);
     const QPointF c = r.center();
     const double rad = std::min(r.width(), r.height()) * 0.32;
@@ -525,11 +530,12 @@ void DrawMark(QImage& img, bool right) {
 // soft edges are blended with the choice panel it is drawn on.
 void DrawChoiceCheck(QImage& img) {
     QImage glyph(img.size(), QImage::Format_ARGB32);
+    glyph.setDevicePixelRatio(img.devicePixelRatio());
     glyph.fill(Qt::transparent);
     {
         QPainter p(&glyph);
         p.setRenderHint(QPainter::Antialiasing);
-        const double w = img.width(), h = img.height();
+        const double w = img.deviceIndependentSize().width(), h = img.deviceIndependentSize().height();
         QPainterPath tick;
         tick.moveTo(w * 0.16, h * 0.52);
         tick.lineTo(w * 0.40, h * 0.78);
@@ -556,16 +562,18 @@ void DrawListRow(QImage& img) {
     img.fill(kListRow);
     QPainter p(&img);
     p.setPen(kListRowLine);
-    p.drawLine(0, img.height() - 1, img.width(), img.height() - 1);
-    p.drawLine(28, 5, 28, img.height() - 6);
+    const double w = img.deviceIndependentSize().width(), h = img.deviceIndependentSize().height();
+    p.drawLine(QPointF(0, h - 1), QPointF(w, h - 1));
+    p.drawLine(QPointF(28, 5), QPointF(28, h - 6));
 }
 
 void DrawSliderTrack(QImage& img, bool active) {
     img.fill(kPage);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const double gh = std::max(4.0, img.height() * 0.4);
-    const QRectF groove(0.5, (img.height() - gh) / 2, img.width() - 1, gh);
+    const QSizeF size = img.deviceIndependentSize();
+    const double gh = std::max(4.0, size.height() * 0.4);
+    const QRectF groove(0.5, (size.height() - gh) / 2, size.width() - 1, gh);
     p.setPen(QPen(active ? kTealDark : kWellBorder, 1));
     p.setBrush(active ? kTeal : kWell);
     p.drawRoundedRect(groove, gh / 2, gh / 2);
@@ -575,7 +583,7 @@ void DrawSliderThumb(QImage& img, bool active) {
     img.fill(kPage);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(0, 0, img.width(), img.height()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF r = QRectF(QPointF(0, 0), img.deviceIndependentSize()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(active ? QColor(0xb8, 0x8a, 0x35) : QColor(0x8a, 0xa4, 0xbd), 1));
     p.setBrush(active ? kAmber : QColor(0xe6, 0xed, 0xf3));
     const double rad = std::min(r.width(), r.height()) / 2;
@@ -741,9 +749,10 @@ void DrawMainBackground(QImage& img) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     // caption strip
-    p.fillRect(QRect(0, 0, img.width(), 30), kCaption);
+    const double width = img.deviceIndependentSize().width();
+    p.fillRect(QRectF(0, 0, width, 30), kCaption);
     p.setPen(kCaptionLine);
-    p.drawLine(0, 29, img.width(), 29);
+    p.drawLine(QPointF(0, 29), QPointF(width, 29));
     // logo
     p.setPen(Qt::NoPen);
     p.setBrush(kTeal);
@@ -770,8 +779,11 @@ void DrawMainBackground(QImage& img) {
     p.drawText(QRectF(0, 752, 150, 14), Qt::AlignCenter, "ZelStudy");
 }
 
-QImage Draw(const ArtEntry& e) {
-    QImage img(e.width, e.height, QImage::Format_RGB32);
+// The entry drawn at a device pixel ratio: the same picture in the manifest's
+// coordinates, with ratio x the pixels (1: exactly the manifest's size).
+QImage Draw(const ArtEntry& e, double ratio = 1.0) {
+    QImage img(PixelSize(e, ratio), QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
     img.fill(GroundColour(e.ground));
     switch (e.kind) {
     case ArtKind::MainBackground: DrawMainBackground(img); break;
@@ -798,13 +810,17 @@ int Run(const QString& outDir) {
     QTextStream q(&qrc);
     q << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/zelart\">\n";
     for (const ArtEntry& e : ArtManifest()) {
-        const QImage img = Draw(e);
-        const QString name = QString("%1.png").arg(e.id);
-        if (img.size() != QSize(e.width, e.height) || !img.save(outDir + "/" + name, "PNG")) {
-            std::fprintf(stderr, "zel_artgen: cannot write %s\n", qPrintable(name));
-            return 1;
+        // Each picture at 1x, and with its own detail for screens scaled by 2 and 1.5.
+        for (const double ratio : kArtRatios) {
+            if (!HasArtAtRatio(e, ratio)) continue;
+            const QImage img = Draw(e, ratio);
+            const QString name = QString::fromStdString(ArtFileName(e.id, ratio));
+            if (img.size() != PixelSize(e, ratio) || !img.save(outDir + "/" + name, "PNG")) {
+                std::fprintf(stderr, "zel_artgen: cannot write %s\n", qPrintable(name));
+                return 1;
+            }
+            q << "  <file>" << name << "</file>\n";
         }
-        q << "  <file>" << name << "</file>\n";
     }
     q << "</qresource>\n</RCC>\n";
     q.flush();

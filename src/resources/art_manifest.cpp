@@ -324,3 +324,31 @@ int ArtFaceCount(ArtKind kind) {
         return 1;
     }
 }
+
+namespace {
+bool Whole(double v) { return v == static_cast<double>(static_cast<int>(v)); }
+} // namespace
+
+ArtPixels ArtPixelSize(const ArtEntry& e, double ratio) {
+    const int faces = ArtFaceCount(e.kind);
+    const int faceH = e.height / faces;
+    return {static_cast<int>(e.width * ratio + 0.5), faces * static_cast<int>(faceH * ratio + 0.5)};
+}
+
+bool HasArtAtRatio(const ArtEntry& e, double ratio) {
+    if (ratio == 1.0 || ratio == 2.0) return true;
+    const int faces = ArtFaceCount(e.kind);
+    return e.height % faces == 0 && Whole(e.width * ratio) && Whole(e.height / faces * ratio);
+}
+
+double ArtRatioFor(const ArtEntry& e, double screenRatio) {
+    if (screenRatio <= 1.0) return 1.0;
+    if (screenRatio <= 1.5 && HasArtAtRatio(e, 1.5)) return 1.5;
+    return 2.0;
+}
+
+std::string ArtFileName(int id, double ratio) {
+    if (ratio == 1.0) return std::to_string(id) + ".png";
+    if (ratio == 2.0) return std::to_string(id) + "@2x.png";
+    return std::to_string(id) + "@1.5x.png";
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 enum class ArtKind {
     MainBackground,  // the 1024 x 768 window background
@@ -71,3 +72,22 @@ const ArtEntry* FindArt(int id);
 
 // Faces in a four-state strip (buttons of every kind); 1 for single pictures.
 int ArtFaceCount(ArtKind kind);
+
+// The device pixel ratios the artwork is drawn at: 1 (the manifest's sizes), 1.5 and 2,
+// so a scaled screen shows pictures with their own detail instead of stretched pixels.
+inline constexpr double kArtRatios[] = {1.0, 1.5, 2.0};
+
+struct ArtPixels {
+    int width;
+    int height;
+};
+// The pixel size of an entry drawn at ratio (each face rounded alike).
+ArtPixels ArtPixelSize(const ArtEntry& e, double ratio);
+// Whether an entry is drawn at ratio: 1 and 2 always; 1.5 only when every face comes out
+// in whole pixels (a strip cut at fractions would blur its faces' edges).
+bool HasArtAtRatio(const ArtEntry& e, double ratio);
+// The ratio of the pictures a screen of screenRatio uses: 1 up to 1, 1.5 up to 1.5 where
+// the entry has it, 2 above (Qt scales a 2x picture down smoothly in between).
+double ArtRatioFor(const ArtEntry& e, double screenRatio);
+// "133.png", "133@1.5x.png", "133@2x.png".
+std::string ArtFileName(int id, double ratio);

@@ -7,8 +7,11 @@
 #include <array>
 
 // The picture of bitmap resource id, in 24-bit colour; a null image when there is none.
-QImage LoadSkinImage(int id);
-QPixmap LoadSkinBitmap(int id);
+// ratio: the device pixel ratio of the screen it is shown on. Above 1 the picture drawn
+// for that ratio comes back with its devicePixelRatio set: it paints at the manifest's
+// size with its own detail (the 1x picture when that one is missing).
+QImage LoadSkinImage(int id, double ratio = 1.0);
+QPixmap LoadSkinBitmap(int id, double ratio = 1.0);
 // Whether the program has bitmap resource id (without decoding it).
 bool HasSkinBitmap(int id);
 // The size of bitmap resource id without decoding it; empty when there is none.
@@ -29,13 +32,16 @@ public:
     bool isNull() const { return m_nPendingId == 0 && m_pixmap.isNull(); }
     // Whether the picture has been decoded (or was set).
     bool IsDecoded() const { return m_nPendingId == 0; }
-    // The picture, decoded now if it was not yet.
-    const QPixmap& Pixmap() const;
+    // The picture for a screen of the given device pixel ratio, decoded now if it was
+    // not yet (or was decoded for another ratio).
+    const QPixmap& Pixmap(double ratio = 1.0) const;
     QImage toImage() const { return Pixmap().toImage(); }
 
 private:
     mutable QPixmap m_pixmap;
     mutable int m_nPendingId = 0;
+    int m_nId = 0;                    // the resource named, 0 for a picture set from elsewhere
+    mutable double m_dRatio = 1.0;    // the ratio m_pixmap was decoded for
 };
 
 // Cuts a strip into its four images: vertical strips are counted from the top, horizontal
@@ -44,8 +50,10 @@ private:
 // four images gives four null images.
 std::array<QImage, 4> SplitStrip(const QImage& strip, bool vertical);
 
-// LoadSkinImage followed by SplitStrip.
-std::array<QImage, 4> LoadStripImages(int id, bool vertical);
+// LoadSkinImage followed by SplitStrip (the faces keep the strip's pixel ratio).
+std::array<QImage, 4> LoadStripImages(int id, bool vertical, double ratio = 1.0);
+// The picture ratio LoadSkinImage uses for id on a screen of ratio (1 for an unknown id).
+double SkinRatioFor(int id, double ratio);
 // The size of one image of strip id as SplitStrip cuts it, without decoding the strip;
 // empty when there is no such bitmap or it is too small for four images.
 QSize StripFaceSize(int id, bool vertical);

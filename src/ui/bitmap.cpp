@@ -38,12 +38,26 @@ bool CKsBitmap::LoadBitmap(int resId) {
     const QImage img = LoadSkinImage(resId);
     if (img.isNull()) return false;
     SetImage(img);
+    m_nResId = resId;
     return true;
 }
 
 void CKsBitmap::SetImage(const QImage& image) {
     m_image = image;
+    m_nResId = 0;
+    m_scaled = QImage();
+    m_dScaledRatio = 1.0;
     m_keyed = QImage();
+}
+
+const QImage& CKsBitmap::ImageFor(const QPainter& dc) const {
+    const double ratio = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+    if (m_nResId == 0 || SkinRatioFor(m_nResId, ratio) == 1.0) return m_image;
+    if (m_scaled.isNull() || SkinRatioFor(m_nResId, ratio) != m_dScaledRatio) {
+        m_scaled = LoadSkinImage(m_nResId, ratio);
+        m_dScaledRatio = m_scaled.isNull() ? 1.0 : m_scaled.devicePixelRatio();
+    }
+    return m_scaled.isNull() ? m_image : m_scaled;
 }
 
 void CKsBitmap::DeleteObject() { SetImage(QImage()); }
@@ -52,7 +66,7 @@ bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode
     if (m_image.isNull() || !dc.isActive()) return false;
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(rop);
-    dc.drawImage(x, y, m_image);
+    dc.drawImage(x, y, ImageFor(dc));
     dc.setCompositionMode(old);
     return true;
 }
@@ -60,9 +74,12 @@ bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode
 bool CKsBitmap::DrawTransparent(QPainter& dc, int x, int y, const QColor& colour) const {
     if (m_image.isNull() || !dc.isActive()) return false;
     const QRgb key = colour.rgb() & 0x00FFFFFFu;
-    if (m_keyed.isNull() || m_keyedColour != key) {
-        m_keyed = MakeKeyedImage(m_image, key);
+    const QImage& source = ImageFor(dc);
+    if (m_keyed.isNull() || m_keyedColour != key || m_keyedFrom != source.cacheKey()) {
+        m_keyed = MakeKeyedImage(source, key);
+        m_keyed.setDevicePixelRatio(source.devicePixelRatio());
         m_keyedColour = key;
+        m_keyedFrom = source.cacheKey();
     }
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(QPainter::CompositionMode_SourceOver);

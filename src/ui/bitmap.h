@@ -38,8 +38,16 @@ public:
     QSize GetBitmapSize() const { return m_image.size(); }
 
 private:
+    // The picture to draw on dc: for a resource on a scaled screen, the one drawn for that
+    // pixel ratio (loaded when first needed); else m_image.
+    const QImage& ImageFor(const QPainter& dc) const;
+
     QImage m_image;
+    int m_nResId = 0;  // the resource loaded, 0 for an image set directly
+    mutable QImage m_scaled;      // the resource at m_dScaledRatio (above 1)
+    mutable double m_dScaledRatio = 1.0;
     // the last keyed copy, kept because pages draw the same mark with the same colour often
     mutable QImage m_keyed;
     mutable QRgb m_keyedColour = 0;
+    mutable qint64 m_keyedFrom = 0;  // cacheKey of the picture it was keyed from
 };

@@ -31,13 +31,18 @@ void CKsImgButton::FreeImages() {
     for (QImage& f : m_faces) f = QImage();
     m_imageSize = QSize();
     m_nPendingStrip = 0;
+    m_nStripId = 0;
 }
 
 void CKsImgButton::DecodeStrip() const {
+    const double ratio = devicePixelRatioF();
+    if (m_nStripId != 0 && m_nPendingStrip == 0 && SkinRatioFor(m_nStripId, ratio) != m_dFacesRatio)
+        m_nPendingStrip = m_nStripId;
     if (m_nPendingStrip == 0) return;
     const int id = m_nPendingStrip;
     m_nPendingStrip = 0;
-    m_faces = LoadStripImages(id, m_bPendingVertical);
+    m_dFacesRatio = SkinRatioFor(id, ratio);
+    m_faces = LoadStripImages(id, m_bPendingVertical, ratio);
 }
 
 bool CKsImgButton::SetStripBitmap(const QImage& bitmap, bool vertical) {
@@ -47,7 +52,7 @@ bool CKsImgButton::SetStripBitmap(const QImage& bitmap, bool vertical) {
     const std::array<QImage, 4> faces = SplitStrip(bitmap, vertical);
     if (faces[0].isNull()) return false;
     m_faces = faces;
-    m_imageSize = faces[0].size();
+    m_imageSize = faces[0].deviceIndependentSize().toSize();
     setFocus();
     update();
     return true;
@@ -69,6 +74,7 @@ bool CKsImgButton::LoadStrip(int resId, bool vertical) {
     if (face.isEmpty()) return false;
     m_imageSize = face;
     m_nPendingStrip = resId;
+    m_nStripId = resId;
     m_bPendingVertical = vertical;
     setFocus();
     update();
@@ -127,7 +133,8 @@ void CKsImgButton::paintEvent(QPaintEvent*) {
         if (face < 0 || m_faces[face].isNull()) return;
         QPainter p(this);
         const QImage& img = m_faces[face];
-        p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
+        const QSize size = img.deviceIndependentSize().toSize();  // drawn at its own ratio's detail
+        p.drawImage((width() - size.width()) / 2, (height() - size.height()) / 2, img);
     } catch (const std::exception&) {
         // a failed paint leaves the button as it was
     }

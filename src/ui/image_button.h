@@ -60,7 +60,8 @@ protected:
 
 private:
     void FreeImages();
-    // Decodes the strip named by LoadStrip, once.
+    // Decodes the strip named by LoadStrip when first needed, and again when the screen's
+    // pixel ratio calls for other pictures.
     void DecodeStrip() const;
     void Recompute();
     void OnMouseMove(const QPoint& pos);
@@ -76,6 +77,8 @@ private:
     // The strip named but not decoded yet (0: none), and its direction.
     mutable int m_nPendingStrip = 0;
     bool m_bPendingVertical = true;
+    int m_nStripId = 0;                  // the strip named by LoadStrip (0: a strip set directly)
+    mutable double m_dFacesRatio = 1.0;  // the picture ratio m_faces were decoded at
 };
 
 // One row of a dialog's button table: control id, bitmap of the four-state strip (stacked

@@ -10,7 +10,9 @@ CZePage::CZePage() : CZeDialog(nullptr) {}
 CZePage::~CZePage() = default;
 
 void CZePage::DrawPage(QPainter& dc) {
-    if (!m_bmpSkin.isNull()) dc.drawPixmap(0, 0, m_bmpSkin.Pixmap());
+    // The skin with the detail of the screen the page shows on.
+    if (!m_bmpSkin.isNull())
+        dc.drawPixmap(0, 0, m_bmpSkin.Pixmap(dc.device() ? dc.device()->devicePixelRatioF() : 1.0));
 }
 
 int CZePage::CreatePage(QWidget* parent, const QRect& rect) {

@@ -78,6 +78,26 @@ TEST(ArtManifest, EveryResourceExistsAtItsSize) {
     EXPECT_EQ(static_cast<int>(ArtManifest().size()), count);
 }
 
+// Every picture is drawn for scaled screens too: at ratio 2 (and 1.5 where each face comes
+// out in whole pixels) with that many times the pixels, painting at the manifest's size.
+TEST(ArtManifest, EveryResourceHasItsOwnDetailAtScaledRatios) {
+    int at15 = 0;
+    for (const ArtEntry& e : ArtManifest()) {
+        for (const double ratio : {1.5, 2.0}) {
+            const QImage img = LoadSkinImage(e.id, ratio);
+            ASSERT_FALSE(img.isNull()) << e.id;
+            const double expected = HasArtAtRatio(e, ratio) ? ratio : 2.0;
+            at15 += ratio == 1.5 && expected == 1.5;
+            EXPECT_DOUBLE_EQ(img.devicePixelRatio(), expected) << e.id << " at " << ratio;
+            EXPECT_EQ(img.deviceIndependentSize().toSize(), QSize(e.width, e.height)) << e.id << " at " << ratio;
+        }
+        EXPECT_DOUBLE_EQ(LoadSkinImage(e.id, 1.0).devicePixelRatio(), 1.0) << e.id;
+    }
+    EXPECT_GT(at15, 0);
+    // A 1x screen never pays for the larger pictures.
+    EXPECT_EQ(LoadSkinImage(139, 1.0).size(), QSize(126, 144));
+}
+
 TEST(ArtManifest, NumbersAreUniqueAndStripsSplitEvenly) {
     QSet<int> seen;
     for (const ArtEntry& e : ArtManifest()) {
