@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         } else if (a == "--new-learners-per-day" && next(v) && ParseNumber(v, 0, 100000000, n)) {
             opt.newLearnersPerDay = static_cast<int>(n);
             opt.newLearnersPerDayGiven = true;
-        } else if (a == "--database" && next(v) && !v.empty()) {
-            opt.database = v;
+        } else if (a == "--database" && next(v)) {
+            opt.database = v;  // empty: SQLite in the data folder, as without the option
         } else if (a == "--database-connections" && next(v) && ParseNumber(v, 1, 1000, n)) {
             opt.databaseConnections = static_cast<int>(n);
         } else if (a == "--quiet") {
