@@ -113,11 +113,12 @@ int main(int argc, char** argv) {
     for (const std::string& problem : CCourse(opt.course).Check())
         std::cerr << "zelstudy-server: course: " << problem << "\n";
 
-    // SIGINT and SIGTERM end the server through a thread that waits for them.
+    // SIGINT, SIGTERM and SIGHUP end the server through a thread that waits for them.
     sigset_t sigs;
     sigemptyset(&sigs);
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
+    sigaddset(&sigs, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
     // A write beyond a file-size limit fails with an error instead of ending the server.
     signal(SIGXFSZ, SIG_IGN);

@@ -3,7 +3,7 @@
 // back; the native sentence on the second player; the button table and screenshots.
 #include "ls_test_support.h"
 #include "audio/audio_output.h"
-#include "audio/mp3_decoder.h"
+#include "decode/mp3_decoder.h"
 #include "modules/ls/ls_rec_page.h"
 #include "grab_support.h"
 #include "modules/ls/ls_rules.h"
