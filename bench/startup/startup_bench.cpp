@@ -1,13 +1,18 @@
 // The player's start-up against a bare Qt Widgets window of the same size, side by side in
 // one run: the time from exec to the first painted window, and the resident memory two
 // seconds after it appeared (the player on the sample course's VS day, served by its own
-// zelstudy-server on a free loopback port). Runs alternate between the two programs, and
-// the medians are compared.
+// zelstudy-server on a free loopback port). Runs alternate between the programs, and the
+// medians are compared.
 // Goals: the player's time at most 2 times the bare window's; its memory at most 3 times
-// the bare window's plus the bytes of the lesson it opened.
+// the bare window's plus the bytes of the lesson it opened; on a screen scaled by 2
+// (QT_SCALE_FACTOR=2, the artwork drawn with twice the detail) its time to the first paint
+// at most 1.3 times its time at scale 1.
+// With ZEL_BENCH_REFERENCE_PLAYER naming another build's zelstudy (an earlier commit), that
+// player runs in the same rounds, and its ratio to the bare window is the yardstick for
+// this one's: at most 10 % more.
 //
-// Without a display the benchmark starts its own Xvfb. ZEL_BENCH_RUNS sets the number of
-// runs of each program (default 5).
+// Without a display the benchmark starts its own Xvfb (large enough for the scaled window).
+// ZEL_BENCH_RUNS sets the number of runs of each program (default 5).
 #include <benchmark/benchmark.h>
 
 #include "text/first_paint_probe.h"
@@ -41,6 +46,18 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;   // for a window to appear
 constexpr int kSettleMs = 2000;     // from the first paint to the memory reading
+
+enum class Program { Bare, Player, PlayerScale2, Reference };
+
+const char* Name(Program p) {
+    switch (p) {
+    case Program::Bare: return "bare";
+    case Program::Player: return "player";
+    case Program::PlayerScale2: return "player-scale2";
+    case Program::Reference: return "reference";
+    }
+    return "";
+}
 
 struct Child {
     pid_t pid = -1;
@@ -192,7 +209,7 @@ class CStage {
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if ((!display || !*display) && !(platform && std::strcmp(platform, "offscreen") == 0)) {
             // Xvfb picks a free display and writes its number to the descriptor.
-            xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"},
                          BaseEnvironment(), root / "xvfb.log");
             if (xvfb.pid <= 0) {
                 error = "no display and Xvfb did not start";
@@ -228,6 +245,15 @@ class CStage {
             error = "cannot place the player: " + ec.message();
             return false;
         }
+        if (const char* ref = std::getenv("ZEL_BENCH_REFERENCE_PLAYER"); ref && *ref) {
+            // Beside the player, so that it reads the same settings.
+            reference = root / "bin" / "zelstudy-reference";
+            fs::copy_file(ref, reference, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                error = std::string("cannot place the reference player ") + ref + ": " + ec.message();
+                return false;
+            }
+        }
         const std::string host = "127.0.0.1:" + std::to_string(port);
         std::ofstream(root / "bin" / "ZelStudy.ini")
             << "[Settings]\r\nStudyServer=" << host << "\r\nWebHost=" << host << "\r\nDictionaryHost=" << host
@@ -248,15 +274,17 @@ class CStage {
         if (!root.empty()) fs::remove_all(root, ec);
     }
 
-    // One start of the program: milliseconds from exec to its first paint, and its
+    // One start of a program: milliseconds from exec to its first paint, and its
     // resident memory in MiB two seconds later. False when no window appeared.
-    bool Measure(bool isPlayer, double& ms, double& mib) {
-        const std::vector<std::string> argv =
-            isPlayer ? std::vector<std::string>{player.string(),
-                                                "semester=ESL5;volumn=Vol04;date=20080619;id=zelbench01;editable=1;lect=VS"}
-                     : std::vector<std::string>{ZEL_BARE_WINDOW};
+    bool Measure(Program program, double& ms, double& mib) {
+        const std::string session = "semester=ESL5;volumn=Vol04;date=20080619;id=zelbench01;editable=1;lect=VS";
+        std::vector<std::string> argv{ZEL_BARE_WINDOW};
+        std::vector<std::string> programEnv = env;
+        if (program == Program::Player || program == Program::PlayerScale2) argv = {player.string(), session};
+        if (program == Program::Reference) argv = {reference.string(), session};
+        if (program == Program::PlayerScale2) programEnv.push_back("QT_SCALE_FACTOR=2");
         const int64_t start = MonotonicMicroseconds();
-        Child child = Spawn(argv, env, root / (isPlayer ? "player.log" : "bare.log"));
+        Child child = Spawn(argv, programEnv, root / (std::string(Name(program)) + ".log"));
         const std::string line = ReadLineStarting(child, "first-paint ", kTimeoutMs);
         const int64_t painted = ParseFirstPaintMonotonicUs(line);
         bool ok = painted > start;
@@ -273,6 +301,7 @@ class CStage {
 
     fs::path root;
     fs::path player;
+    fs::path reference;  // empty: no reference player this run
     std::vector<std::string> env;
     Child xvfb, server;
     double lessonBytes = 0;
@@ -280,6 +309,8 @@ class CStage {
 
 struct Results {
     double playerMs = 0, bareMs = 0, playerMiB = 0, bareMiB = 0, lessonMiB = 0;
+    double scale2Ms = 0, scale2MiB = 0;
+    double referenceMs = 0, referenceMiB = 0;  // 0: no reference player
     bool valid = false;
 } g_results;
 
@@ -295,32 +326,40 @@ void BM_StartUpSideBySide(benchmark::State& state) {
         }
         return;
     }
-    std::vector<double> playerMs, bareMs, playerMiB, bareMiB;
+    std::vector<Program> programs{Program::Player, Program::Bare, Program::PlayerScale2};
+    if (!stage.reference.empty()) programs.push_back(Program::Reference);
+    std::vector<std::vector<double>> times(4), memory(4);
     double ms = 0, mib = 0;
-    // One start of each, not counted: the files are in the page cache for both.
-    stage.Measure(true, ms, mib);
-    stage.Measure(false, ms, mib);
+    // One start of each, not counted: the files are in the page cache for all.
+    for (const Program p : programs) stage.Measure(p, ms, mib);
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
-            // Alternating, and which one goes first alternates too.
-            for (int k = 0; k < 2; ++k) {
-                const bool isPlayer = (i + k) % 2 == 0;
-                if (!stage.Measure(isPlayer, ms, mib)) {
-                    state.SkipWithError(isPlayer ? "the player showed no window" : "the bare window did not appear");
+            // Every program once a round; which one goes first turns round by round.
+            for (size_t k = 0; k < programs.size(); ++k) {
+                const Program p = programs[(static_cast<size_t>(i) + k) % programs.size()];
+                if (!stage.Measure(p, ms, mib)) {
+                    const std::string what = std::string(Name(p)) + " showed no window";
+                    state.SkipWithError(what.c_str());
                     stage.Down();
                     return;
                 }
-                (isPlayer ? playerMs : bareMs).push_back(ms);
-                (isPlayer ? playerMiB : bareMiB).push_back(mib);
+                times[static_cast<size_t>(p)].push_back(ms);
+                memory[static_cast<size_t>(p)].push_back(mib);
             }
         }
-        state.SetIterationTime(Median(playerMs) / 1000.0);
+        state.SetIterationTime(Median(times[static_cast<size_t>(Program::Player)]) / 1000.0);
     }
     stage.Down();
-    g_results.playerMs = Median(playerMs);
-    g_results.bareMs = Median(bareMs);
-    g_results.playerMiB = Median(playerMiB);
-    g_results.bareMiB = Median(bareMiB);
+    auto medianTime = [&](Program p) { return Median(times[static_cast<size_t>(p)]); };
+    auto medianMemory = [&](Program p) { return Median(memory[static_cast<size_t>(p)]); };
+    g_results.playerMs = medianTime(Program::Player);
+    g_results.bareMs = medianTime(Program::Bare);
+    g_results.playerMiB = medianMemory(Program::Player);
+    g_results.bareMiB = medianMemory(Program::Bare);
+    g_results.scale2Ms = medianTime(Program::PlayerScale2);
+    g_results.scale2MiB = medianMemory(Program::PlayerScale2);
+    g_results.referenceMs = medianTime(Program::Reference);
+    g_results.referenceMiB = medianMemory(Program::Reference);
     g_results.lessonMiB = stage.lessonBytes / (1024.0 * 1024.0);
     g_results.valid = true;
     state.counters["player_ms"] = g_results.playerMs;
@@ -328,6 +367,8 @@ void BM_StartUpSideBySide(benchmark::State& state) {
     state.counters["player_MiB"] = g_results.playerMiB;
     state.counters["bare_MiB"] = g_results.bareMiB;
     state.counters["lesson_MiB"] = g_results.lessonMiB;
+    state.counters["scale2_ms"] = g_results.scale2Ms;
+    if (g_results.referenceMs > 0) state.counters["reference_ms"] = g_results.referenceMs;
     state.counters["runs"] = runs;
 }
 
@@ -350,5 +391,15 @@ int main(int argc, char** argv) {
                 r.playerMiB, r.bareMiB, r.lessonMiB);
     std::printf("memory: player / bare window = %.2f; player / (3 x bare window + lesson) = %.2f (goal: at most 1.00) %s\n",
                 r.playerMiB / r.bareMiB, r.playerMiB / memoryBudget, r.playerMiB <= memoryBudget ? "MET" : "NOT MET");
+    const double scale2Ratio = r.scale2Ms / r.playerMs;
+    std::printf("scale 2 (QT_SCALE_FACTOR=2): first paint %.0f ms, %.1f MiB; scale 2 / scale 1 = %.2f (goal: at most 1.30) %s\n",
+                r.scale2Ms, r.scale2MiB, scale2Ratio, scale2Ratio <= 1.3 ? "MET" : "NOT MET");
+    if (r.referenceMs > 0) {
+        const double before = r.referenceMs / r.bareMs;
+        const double growth = timeRatio / before;
+        std::printf("reference player: %.0f ms, %.1f MiB; its ratio to the bare window %.2f; this player's ratio / "
+                    "the reference's = %.2f (goal: at most 1.10) %s\n",
+                    r.referenceMs, r.referenceMiB, before, growth, growth <= 1.1 ? "MET" : "NOT MET");
+    }
     return 0;
 }

@@ -66,7 +66,12 @@ bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode
     if (m_image.isNull() || !dc.isActive()) return false;
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(rop);
-    dc.drawImage(x, y, ImageFor(dc));
+    const QImage& image = ImageFor(dc);
+    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
+    // A picture of a higher ratio than the device (2x on a 1.5 screen) is resampled, not cut to pixels.
+    if (image.devicePixelRatio() > dc.device()->devicePixelRatioF()) dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(x, y, image);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     dc.setCompositionMode(old);
     return true;
 }
@@ -83,7 +88,10 @@ bool CKsBitmap::DrawTransparent(QPainter& dc, int x, int y, const QColor& colour
     }
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_keyed.devicePixelRatio() > dc.device()->devicePixelRatioF()) dc.setRenderHint(QPainter::SmoothPixmapTransform);
     dc.drawImage(x, y, m_keyed);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     dc.setCompositionMode(old);
     return true;
 }

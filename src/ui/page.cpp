@@ -11,8 +11,13 @@ CZePage::~CZePage() = default;
 
 void CZePage::DrawPage(QPainter& dc) {
     // The skin with the detail of the screen the page shows on.
-    if (!m_bmpSkin.isNull())
-        dc.drawPixmap(0, 0, m_bmpSkin.Pixmap(dc.device() ? dc.device()->devicePixelRatioF() : 1.0));
+    if (m_bmpSkin.isNull()) return;
+    const double ratio = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+    const QPixmap& skin = m_bmpSkin.Pixmap(ratio);
+    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (skin.devicePixelRatio() > ratio) dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawPixmap(0, 0, skin);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 int CZePage::CreatePage(QWidget* parent, const QRect& rect) {

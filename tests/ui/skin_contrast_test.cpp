@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -103,20 +104,28 @@ TEST(Contrast, KnownRatios) {
     EXPECT_LT(ContrastRatio(0x777777, kWhite), kMinTextContrast);
 }
 
+// The same at every pixel ratio the artwork is drawn at (the 2x and 1.5x pictures have
+// their own anti-aliased edges, which must not darken or lighten a text's ground either).
 TEST(SkinContrast, EveryColouredTextStandsOutFromEveryPixelBehindIt) {
     std::string report;
     for (const TextArea& a : Areas()) {
-        const QImage image = LoadSkinImage(a.bitmap);
-        ASSERT_FALSE(image.isNull()) << a.bitmap;
-        const QRect box(QPoint(a.left, a.top), QPoint(a.right - 1, a.bottom - 1));
-        ASSERT_TRUE(image.rect().contains(box)) << a.what;
-        for (uint32_t colour : a.colours) {
-            const double worst = WorstContrast(image, box, colour);
-            char line[160];
-            std::snprintf(line, sizeof line, "%-28s bitmap %3d  #%06X  %5.2f\n", a.what, a.bitmap, colour,
-                          worst);
-            report += line;
-            EXPECT_GE(worst, kMinTextContrast) << a.what << " in #" << std::hex << colour;
+        for (const double ratio : {1.0, 1.5, 2.0}) {
+            const QImage image = LoadSkinImage(a.bitmap, ratio);
+            ASSERT_FALSE(image.isNull()) << a.bitmap;
+            const double d = image.devicePixelRatio();
+            if (ratio != 1.0 && d != ratio) continue;  // no picture of its own at this ratio
+            const QRect box(QPoint(static_cast<int>(a.left * d), static_cast<int>(a.top * d)),
+                            QPoint(static_cast<int>(std::ceil(a.right * d)) - 1,
+                                   static_cast<int>(std::ceil(a.bottom * d)) - 1));
+            ASSERT_TRUE(image.rect().contains(box)) << a.what << " at " << d;
+            for (uint32_t colour : a.colours) {
+                const double worst = WorstContrast(image, box, colour);
+                char line[160];
+                std::snprintf(line, sizeof line, "%-28s bitmap %3d  x%.1f  #%06X  %5.2f\n", a.what, a.bitmap, d,
+                              colour, worst);
+                report += line;
+                EXPECT_GE(worst, kMinTextContrast) << a.what << " in #" << std::hex << colour << " at " << d;
+            }
         }
     }
     // The ratios, for the record.

@@ -193,7 +193,7 @@ bool CVsTestPage::OnInitDialog() {
 void CVsTestPage::MakeTypedSkin() {
     // Made the first time a typed test shows its answer box: the skin with the box's frame.
     if (!m_bmpTypedSkin.isNull() || m_bmpSkin.isNull()) return;
-    m_bmpTypedSkin = m_bmpSkin.Pixmap();
+    m_bmpTypedSkin = m_bmpSkin.Pixmap(devicePixelRatioF());  // with the screen's detail
     {
         QPainter p(&m_bmpTypedSkin);
         DrawAnswerFrame(p);
