@@ -4,6 +4,7 @@
 // files; and the compare view from a new take to its result painted. The counters give
 // the compare's time as a ratio to decoding alone.
 #include "audio/mp3_encoder.h"
+#include "settings/work_folder.h"
 #include "ui/voice_compare_view.h"
 #include "voice/voice_compare.h"
 
@@ -144,6 +145,8 @@ void BM_ViewTakeToPainted(benchmark::State& state) {
     CModelVoice model;
     model.bytes.assign(std::istreambuf_iterator<char>(mi), {});
     std::vector<unsigned char> take((std::istreambuf_iterator<char>(ti)), {});
+    // The view writes its own files into the working folder.
+    SetWorkFolder(f.model.parent_path());
     CVoiceCompareView view;
     view.show();
     for (auto _ : state) {
