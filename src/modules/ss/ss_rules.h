@@ -3,10 +3,12 @@
 // its fixed layout. Plain C++ on CP949 text (no Qt), tested without a display.
 // Rectangles are the word layout's: right and bottom lie outside them.
 #pragma once
+#include "data/typed_arrays.h"
 #include "layout/word_layout.h"
 #include "text/tick_count.h"
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,3 +76,11 @@ struct SsBlankArea {
     bool Contains(int x, int y) const;
 };
 SsBlankArea SsBlankAreaOf(const std::vector<SsLaidWord>& words);
+
+// The word bank of every slot: up to maxChoices of its choices and, when it has one, its
+// right answer, shuffled from generator slot after slot. One generator seeded once serves
+// every bank of the page, so the rows of a sentence are mixed independently.
+void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,
+                     const std::array<const CKsStringArray*, kSsSlots>& choices,
+                     const std::array<std::string, kSsSlots>& expected, int maxChoices,
+                     std::minstd_rand& generator);

@@ -3,6 +3,8 @@
 // the check-up text and its scoring, the draft as it is stored, the learner's
 // corrections and the feedback dialog's question. Plain functions on CP949 text.
 #pragma once
+#include "layout/word_layout.h"
+
 #include <string>
 #include <vector>
 
@@ -64,3 +66,25 @@ enum class WsFeedbackAsk { kNothing, kEmptyText, kConfirmText };
 // What the feedback dialog's OK asks: nothing for a negative score, else the question
 // for an empty or for a written feedback text.
 WsFeedbackAsk FeedbackQuestion(const std::string& text, int score);
+
+// What the revision page says while it has no text to show: to a learner at stage 0 or 1
+// that the teacher is marking the draft, to a reviewer at stage 0 that the learner has not
+// handed it in; empty otherwise (CP949).
+std::string WsRevisionWaitingNote(int stage, bool reviewer);
+// The captions of the teacher's feedback at stage 4: the title above the feedback and the
+// score ("점수: <score>") (CP949).
+const std::string& WsFeedbackCaption();
+std::string WsFeedbackScoreCaption(int score);
+
+// ---- Where the viewers open (screen coordinates).
+
+// A viewer width x height beside served (the window whose text it serves): right of it
+// when the screen has room for the width there, else left of it; else on the side with
+// more room, narrowed to that room when it is at least minWidth. Its top is served's top,
+// kept on the screen. Empty when neither side has minWidth: the viewer then opens where
+// the desktop puts it.
+CZeRect WsViewerBeside(const CZeRect& screen, const CZeRect& served, int width, int height, int minWidth);
+// A small viewer width x height for one marked stretch (served): just below it when the
+// screen has room there, else just above it; its left at the stretch's left, kept on the
+// screen.
+CZeRect WsViewerNear(const CZeRect& screen, const CZeRect& served, int width, int height);
