@@ -272,7 +272,7 @@ void CMainDlg::OpenModule(int module, int startPage) {
 
     // Where the module opens is the module's own rule.
     bool firstDisabled = false;
-    if (const CZeModule* m = FindModule(module)) startPage = m->StartPage(*this, startPage, firstDisabled);
+    if (const CZeModule* m = FindModule(module)) startPage = m->StartPage(*this, *target, startPage, firstDisabled);
 
     m_nCurModule = module;
     CZeSheet* previous = m_pCurSheet;
@@ -305,7 +305,8 @@ void CMainDlg::ShowPage(int page, int forced) {
 
 int CMainDlg::LoadModuleFiles(int module) {
     const CZeModule* m = FindModule(module);
-    return m ? m->LoadFiles(*this, GetWorkFolder()) : 0;
+    CZeSheet* sheet = GetSheet(module);
+    return m && sheet ? m->LoadFiles(*this, *sheet, GetWorkFolder()) : 0;
 }
 
 void CMainDlg::PumpWait(int ms) { m_transfers.Pause(ms); }

@@ -26,13 +26,14 @@ class CZeModule {
     virtual std::array<int, kPageButtons> PageBitmaps() const = 0;
     // A new sheet with the module's pages, on the window's services.
     virtual CZeSheet* CreateSheet(CZeServices& services) const = 0;
-    // Where the module opens when requested is asked for, once its data are loaded;
-    // firstDisabled tells whether the first page button is disabled.
-    virtual int StartPage(CZeServices& services, int requested, bool& firstDisabled) const;
-    // The load step: fetches and loads the module's files into the window's records (or,
-    // with Network off, reads them from folder), once per run. Shows its own messages.
-    // Nonzero when the module's data are ready.
-    virtual int LoadFiles(CZeServices& services, const std::filesystem::path& folder) const = 0;
+    // Where the module opens when requested is asked for, once its data are loaded into
+    // sheet (the one CreateSheet made); firstDisabled tells whether the first page button
+    // is disabled.
+    virtual int StartPage(CZeServices& services, CZeSheet& sheet, int requested, bool& firstDisabled) const;
+    // The load step: fetches and loads the module's files into the records of sheet (the
+    // one CreateSheet made) or, with Network off, reads them from folder, once per run.
+    // Shows its own messages. Nonzero when the module's data are ready.
+    virtual int LoadFiles(CZeServices& services, CZeSheet& sheet, const std::filesystem::path& folder) const = 0;
 };
 
 // The registered modules, in module order.

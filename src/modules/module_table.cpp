@@ -20,7 +20,7 @@ const CZeModule* FindModule(int index) {
     return nullptr;
 }
 
-int CZeModule::StartPage(CZeServices&, int requested, bool& firstDisabled) const {
+int CZeModule::StartPage(CZeServices&, CZeSheet&, int requested, bool& firstDisabled) const {
     firstDisabled = false;
     return requested;
 }

@@ -1,7 +1,6 @@
 // CZeServices: what the main window offers every module sheet and page. A sheet gets it
 // at construction and its pages reach it through their sheet (CZePage::Services()):
-// the session record, the lesson records and result holders of each module, the shared
-// players and recorder, the mixer, the right/wrong marks, the settings, text-to-speech,
+// the session record, the shared players and recorder, the mixer, the right/wrong marks, the settings, text-to-speech,
 // the transfer runner and the window's own services (page switch, dictionary, answer
 // sounds, pauses, speakers level). The program's main window implements it; tests give
 // pages a small stand-in (tests/modules/test_main_window.h).
@@ -11,10 +10,6 @@
 #include "audio/mixer.h"
 #include "audio/mp3_recorder.h"
 #include "audio/tts_lib.h"
-#include "data/ls_records.h"
-#include "data/ss_records.h"
-#include "data/vs_records.h"
-#include "data/ws_records.h"
 #include "settings/study_info.h"
 #include "ui/bitmap.h"
 #include "ui/transfer_runner.h"
@@ -65,14 +60,6 @@ class CZeServices {
     CZeRecorder m_recorder;
     CZeMixer m_mixer;
     CStudyInfo m_studyInfo;
-    CZeVsFile m_vsFile;
-    CZeVsUFile m_vsUFile;
-    CZeLsFile m_lsFile;
-    CZeLsUFile m_lsUFile;
-    CZeSsFile m_ssFile;
-    CZeSsUFile m_ssUFile;
-    CZeWsFile m_wsFile;
-    CZeWsUFile m_wsUFile;
     CKsBitmap m_bmpCheck; // bitmap 194
     CKsBitmap m_bmpRight; // bitmap 197, the O mark
     CKsBitmap m_bmpWrong; // bitmap 196, the X mark

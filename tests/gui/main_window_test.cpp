@@ -13,7 +13,10 @@
 #include "data/ss_records.h"
 #include "data/vs_records.h"
 #include "data/ws_records.h"
+#include "modules/ls/ls_sheet.h"
 #include "modules/rc/rc_sheet.h"
+#include "modules/vs/vs_sheet.h"
+#include "modules/ws/ws_sheet.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
@@ -51,11 +54,23 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <stdexcept>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's sheet of a module: where the module's lesson record and result holder live.
+template <class Sheet>
+Sheet& SheetOf(CMainDlg& dlg, int module) {
+    auto* sheet = dynamic_cast<Sheet*>(dlg.GetSheet(module));
+    if (!sheet) throw std::logic_error("the window has no such sheet");
+    return *sheet;
+}
+CVsSheet& VsSheet(CMainDlg& dlg) { return SheetOf<CVsSheet>(dlg, MODULE_VS); }
+CLsSheet& LsSheet(CMainDlg& dlg) { return SheetOf<CLsSheet>(dlg, MODULE_LS); }
+CWsSheet& WsSheet(CMainDlg& dlg) { return SheetOf<CWsSheet>(dlg, MODULE_WS); }
 
 const std::string kLearner = "learner7";
 
@@ -347,9 +362,9 @@ TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
         EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
-        EXPECT_EQ(dlg.m_lsFile.GetTopicCount(), 1);
-        EXPECT_EQ(dlg.m_lsUFile.m_nTIdx, 602);
-        EXPECT_EQ(dlg.m_lsUFile.m_bLoaded, 1);
+        EXPECT_EQ(LsSheet(dlg).m_lsFile.GetTopicCount(), 1);
+        EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_nTIdx, 602);
+        EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_bLoaded, 1);
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->GetHighlight());
         EXPECT_FALSE(dlg.Button(CMainDlg::IDC_VS)->GetHighlight());
         // The lesson file was deleted after loading (AutoDelete).
@@ -513,13 +528,13 @@ TEST_F(PlayerRunTest, VsResultsFromTheServerAndNoStudy) {
         AppConfig() = CConfig();
         TestApp app({Session("20080619", "SS", c.extra)}, [&](CMainDlg& dlg) {
             ASSERT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
-            EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
-            EXPECT_EQ(dlg.m_vsUFile.GetScore(1), -1);
-            EXPECT_EQ(dlg.m_vsUFile.GetScore(2), c.score2);
-            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 0), c.answer0);
-            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 1), c.answer1);
-            EXPECT_EQ(dlg.m_vsUFile.m_bStudyDone, 0);
-            EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), -1);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), c.score2);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetAnswer(2, 0), c.answer0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetAnswer(2, 1), c.answer1);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bStudyDone, 0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bRecordingDone, 0);
             // Loaded once per run: a second call asks nothing.
             const size_t mark = g_server->Mark();
             EXPECT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
@@ -575,10 +590,10 @@ TEST_F(PlayerRunTest, WsResultFileFollowsStudy1AndStudy2) {
         TestApp app({"semester=ESL5;volume=Vol04;date=" + date + ";id=" + c.id + ";editable=1;lect=WS"},
                     [&](CMainDlg& dlg) {
                         EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
-                        EXPECT_EQ(dlg.m_wsUFile.Study1, c.study1);
-                        EXPECT_EQ(dlg.m_wsUFile.Study2, c.study2);
-                        EXPECT_EQ(dlg.m_wsUFile.m_strDraftPart[0], c.draft);
-                        EXPECT_EQ(dlg.m_wsUFile.m_nTIdx, 604);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.Study1, c.study1);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.Study2, c.study2);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.m_strDraftPart[0], c.draft);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.m_nTIdx, 604);
                         EXPECT_EQ(dlg.m_strTitle, "Writing & Speaking - Comprehension Check-up");
                     });
         EXPECT_EQ(app.Run(), 0);
@@ -681,7 +696,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     std::vector<char> recording;
     TestApp first({session}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_VS);
-        ASSERT_EQ(dlg.m_vsFile.GetTestCount(), 2);
+        ASSERT_EQ(VsSheet(dlg).m_vsFile.GetTestCount(), 2);
         server.Halt();
         messages.clear();
 
@@ -700,8 +715,8 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
                 ASSERT_EQ(test->m_nQuestion, q + 1);
             }
         }
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 3);
 
         dlg.SendCommand(CMainDlg::IDC_PAGE2);
         auto* rec = dynamic_cast<CVsRecPage*>(dlg.m_pCurSheet->GetCurrentPage());
@@ -720,9 +735,9 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         }
         rec->SendCommand(CRecPage::IDC_COMPLETE);
         ASSERT_EQ(rec->m_bCompleted, 1);
-        ASSERT_GT(dlg.m_vsUFile.m_recording.GetSize(), 0);
-        recording.assign(dlg.m_vsUFile.m_recording.GetData(),
-                         dlg.m_vsUFile.m_recording.GetData() + dlg.m_vsUFile.m_recording.GetSize());
+        ASSERT_GT(VsSheet(dlg).m_vsUFile.m_recording.GetSize(), 0);
+        recording.assign(VsSheet(dlg).m_vsUFile.m_recording.GetData(),
+                         VsSheet(dlg).m_vsUFile.m_recording.GetData() + VsSheet(dlg).m_vsUFile.m_recording.GetSize());
 
         // Each page said so, as it always has.
         std::vector<std::string> failures;
@@ -736,7 +751,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         ASSERT_EQ(names.size(), 4u);
         std::vector<COutboxEntry> e(4);
         for (size_t i = 0; i < 4; ++i) ASSERT_TRUE(box.Read(names[i], e[i]));
-        const std::string index = dlg.m_vsUFile.BuildIndexQuery();
+        const std::string index = VsSheet(dlg).m_vsUFile.BuildIndexQuery();
         EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 1, 3, "111"));
         EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 2, 3, "111"));
         EXPECT_EQ(e[2].m_strKind, "upload");
@@ -760,9 +775,9 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     TestApp second({session}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
         // The module opened on what the server now holds.
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 1);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bRecordingDone, 1);
     });
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(messages.empty());
@@ -835,12 +850,12 @@ TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
     TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.Config().m_bNetwork, 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
-        EXPECT_EQ(dlg.m_vsFile.GetWordCount(), 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_bLoaded, 1);
+        EXPECT_EQ(VsSheet(dlg).m_vsFile.GetWordCount(), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bLoaded, 1);
         dlg.SendCommand(CMainDlg::IDC_WS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
-        EXPECT_EQ(dlg.m_wsFile.m_strTask, "Write about your weekend.");
+        EXPECT_EQ(WsSheet(dlg).m_wsFile.m_strTask, "Write about your weekend.");
         EXPECT_TRUE(messages.empty());
         // The lesson files stay where they are.
         EXPECT_TRUE(fs::exists(GetWorkFolder() / "VS.zel"));
@@ -1016,8 +1031,8 @@ TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
 
         dlg.SendCommand(CMainDlg::IDC_PAGE0);
         ASSERT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
-        for (int t = 1; t <= dlg.m_vsFile.GetTestCount(); ++t)
-            dlg.m_vsUFile.SetScore(t, 0);
+        for (int t = 1; t <= VsSheet(dlg).m_vsFile.GetTestCount(); ++t)
+            VsSheet(dlg).m_vsUFile.SetScore(t, 0);
         dlg.SendCommand(CMainDlg::IDC_PAGE2);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1], std::make_pair(reminder, recording));

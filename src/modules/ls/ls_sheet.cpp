@@ -28,8 +28,8 @@ CLsSheet::CLsSheet(CZeServices& services) : CZeSheet(services) {
 int CLsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_lsFile;
-    m_pUFile = &main->m_lsUFile;
+    m_pFile = &m_lsFile;
+    m_pUFile = &m_lsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;

@@ -12,7 +12,7 @@ class CRcModule : public CZeModule {
     std::string PageTitle(int) const override { return std::string(); }
     std::array<int, kPageButtons> PageBitmaps() const override { return {140, 0, 0, 0}; }
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CRcSheet(services); }
-    int LoadFiles(CZeServices&, const std::filesystem::path&) const override { return 1; }
+    int LoadFiles(CZeServices&, CZeSheet&, const std::filesystem::path&) const override { return 1; }
 };
 
 } // namespace

@@ -22,8 +22,8 @@ CSsSheet::CSsSheet(CZeServices& services) : CZeSheet(services) {
 int CSsSheet::Load() {
     CZeServices* main = Window();
     if (!main) return 0;
-    m_pFile = &main->m_ssFile;
-    m_pUFile = &main->m_ssUFile;
+    m_pFile = &m_ssFile;
+    m_pUFile = &m_ssUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     if (m_pFile->GetSentenceCount() > 0) SelectSentence(0, 0);

@@ -29,8 +29,8 @@ CVsSheet::CVsSheet(CZeServices& services) : CZeSheet(services) {
 int CVsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_vsFile;
-    m_pUFile = &main->m_vsUFile;
+    m_pFile = &m_vsFile;
+    m_pUFile = &m_vsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;

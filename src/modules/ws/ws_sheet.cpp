@@ -44,8 +44,8 @@ CWsSheet::CWsSheet(CZeServices& services) : CZeSheet(services) {
 int CWsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_wsFile;
-    m_pUFile = &main->m_wsUFile;
+    m_pFile = &m_wsFile;
+    m_pUFile = &m_wsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;
