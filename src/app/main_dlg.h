@@ -1,11 +1,11 @@
 // CMainDlg: the program's one top-level window. A frameless 1024 x 768 skin with the
 // module and page buttons on the left and the current page of the current module in the
-// work area; it owns the session record, the lesson records and result holders, the
-// players and recorder, the transfer runner, the sheets of the registered modules and
-// the dictionary dialog, and offers them to the sheets as their services.
+// work area; it owns its services (the session record, the players and recorder, the
+// transfer runner: a member object the sheets are given), the sheets of the registered
+// modules and the dictionary dialog.
 #pragma once
 #include "ui/dialog.h"
-#include "ui/services.h"
+#include "ui/window_services.h"
 
 #include <QRect>
 
@@ -18,7 +18,7 @@ class CDictDlg;
 class CZeSheet;
 class CTTSLib;
 
-class CMainDlg : public CZeDialog, public CZeServices {
+class CMainDlg : public CZeDialog {
     Q_OBJECT
 public:
     // Control ids of the buttons.
@@ -55,20 +55,17 @@ public:
     // The module switch: 1..5 (6, LC, has no sheet); start page inside it.
     void OpenModule(int module, int startPage);
     // The page switch inside the shown module; forced skips the page's QueryStop.
-    void ShowPage(int page, int forced) override;
+    void ShowPage(int page, int forced);
     // Fetches and loads module's files through the module's load step (once per run);
     // nonzero when its data are ready.
     int LoadModuleFiles(int module);
     void SetTitle(const std::string& textCp949);
 
-    // CZeServices
-    void PumpWait(int ms) override;
-    void PlayAnswerSound(int right) override;
-    void ShowDictionary(const std::string& word) override;
-    int GetLineLevel() override;
-    void SetLineLevel(int value) override;
-    CTTSLib& GetTts() override { return m_tts; }
-    CConfig& Config() override { return m_config; }
+    // Shows the dictionary dialog on word (CP949; empty for none).
+    void ShowDictionary(const std::string& word);
+    // What the window offers the sheets and pages: the session record, players, recorder,
+    // settings, transfer runner, page switch and dictionary.
+    CZeWindowServices& Services() { return m_services; }
 
     // The title of (module, page); empty for any combination without one.
     static std::string TitleOf(int module, int page);
@@ -107,8 +104,7 @@ private:
     void HighlightModuleButton(int module);
     void HighlightPageButton(int page);
 
-    CTTSLib& m_tts;
-    CConfig& m_config;
+    CZeWindowServices m_services;
     CDictDlg* m_pDictDlg = nullptr;
     std::array<CKsImgButton*, 13> m_buttons{};
 };

@@ -109,7 +109,7 @@ bool CZelStudyApp::InitInstance() {
     CleanTempFolder(m_config.m_bNetwork, m_config.m_bAutoDelete);
 
     CMainDlg dlg(m_tts, m_config);
-    const CNetResult session = LoadStudyInfo(m_args, dlg.m_studyInfo, m_config);
+    const CNetResult session = LoadStudyInfo(m_args, dlg.Services().StudyInfo(), m_config);
     if (!session) {
         if (session.m_failure) MessageBox(StudyMessage(*session.m_failure), MB_OK);
         return false;

@@ -355,10 +355,10 @@ TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
     bool ran = false;
     TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
         ran = true;
-        EXPECT_EQ(dlg.m_studyInfo.m_bVS, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bRC, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bLC, 0);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bVS, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLS, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bRC, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLC, 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
         EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
@@ -410,7 +410,7 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
                 seen = true;
                 visible = dlg->isVisible();
                 module = dlg->m_nCurModule;
-                note = dlg->Transfers().NoteText();
+                note = dlg->Services().Transfers().NoteText();
                 drawing = true;
                 shot = dlg->grab().toImage();
                 drawing = false;
@@ -425,7 +425,7 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
         // Once the module is open the caption has no note.
-        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        EXPECT_EQ(dlg.Services().Transfers().NoteText(), "");
         // The pages not drawn yet have not decoded their artwork.
         for (int m : {MODULE_LS, MODULE_SS, MODULE_WS}) {
             CZeSheet* sheet = dlg.GetSheet(m);
@@ -484,7 +484,7 @@ TEST_F(PlayerRunTest, StartUpFailuresEndWithTheirMessages) {
 
 TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
     TestApp app({Session("20080620", "VS")}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 0);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLS, 0);
         dlg.OpenModule(MODULE_RC, 0);
         ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
         const size_t mark = g_server->Mark();
@@ -643,7 +643,7 @@ TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
     }
     const size_t mark = g_server->Mark();
     TestApp app({"semester=ESL5;volume=Vol04;date=20080619;id=outbox01;editable=1;lect=VS"}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_TRUE(messages.empty());
     });
@@ -727,7 +727,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
             rec->SendCommand(CRecPage::IDC_REC);
             ASSERT_EQ(rec->m_bRecording, 1);
             ASSERT_TRUE(WaitUntil([&] {
-                CRecordWave* w = dlg.m_recorder.m_pWave;
+                CRecordWave* w = dlg.Services().Recorder().m_pWave;
                 return w && w->m_dwTotalBytes.load() >= 176400 / 6;
             }));
             rec->SendCommand(CRecPage::IDC_REC);
@@ -746,19 +746,19 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         EXPECT_EQ(failures, (std::vector<std::string>{sent, sent, recFailed, completeFailed}));
 
         // The outbox, in the order the pages made the requests.
-        COutbox& box = dlg.Transfers().Outbox();
+        COutbox& box = dlg.Services().Transfers().Outbox();
         const std::vector<std::string> names = box.List();
         ASSERT_EQ(names.size(), 4u);
         std::vector<COutboxEntry> e(4);
         for (size_t i = 0; i < 4; ++i) ASSERT_TRUE(box.Read(names[i], e[i]));
         const std::string index = VsSheet(dlg).m_vsUFile.BuildIndexQuery();
-        EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 1, 3, "111"));
-        EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 2, 3, "111"));
+        EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.Services().StudyInfo(), index, 1, 3, "111"));
+        EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.Services().StudyInfo(), index, 2, 3, "111"));
         EXPECT_EQ(e[2].m_strKind, "upload");
-        EXPECT_EQ(e[2].m_strFileName, RecUploadName(dlg.m_studyInfo, MODULE_VS, 1));
+        EXPECT_EQ(e[2].m_strFileName, RecUploadName(dlg.Services().StudyInfo(), MODULE_VS, 1));
         EXPECT_EQ(e[2].m_body, recording);
-        EXPECT_EQ(e[3].m_strUrl, StudyCompleteUrl(host, dlg.m_studyInfo, MODULE_VS, index));
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 4);
+        EXPECT_EQ(e[3].m_strUrl, StudyCompleteUrl(host, dlg.Services().StudyInfo(), MODULE_VS, index));
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 4);
         // The note beside the title counts them.
         dlg.repaint();
         fs::create_directories("/work/shots/outbox");
@@ -773,7 +773,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     const size_t mark = server.Mark();
     messages.clear();
     TestApp second({session}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 0);
         // The module opened on what the server now holds.
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), 3);
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 3);
@@ -848,7 +848,7 @@ TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
     }
     const size_t mark = g_server->Mark();
     TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Config().m_bNetwork, 0);
+        EXPECT_EQ(dlg.Services().Config().m_bNetwork, 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(VsSheet(dlg).m_vsFile.GetWordCount(), 3);
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
@@ -877,23 +877,23 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&]() {
             ++ticks;
-            if (!dlg.Transfers().IsRunning()) return;
-            if (dlg.Transfers().IsInputBlocked()) sawBlocked = true;
+            if (!dlg.Services().Transfers().IsRunning()) return;
+            if (dlg.Services().Transfers().IsInputBlocked()) sawBlocked = true;
             if (!dlg.isEnabled() || !dlg.Button(CMainDlg::IDC_VS)->isEnabled()) sawGreyed = true;
         });
         probe.start(20);
         // A click on the VS button during the transfer is swallowed.
         QTimer::singleShot(150, [&]() {
-            noteEarly = dlg.Transfers().NoteText();
+            noteEarly = dlg.Services().Transfers().NoteText();
             QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
         });
         QTimer::singleShot(800, [&]() {
-            noteLate = dlg.Transfers().NoteText();
+            noteLate = dlg.Services().Transfers().NoteText();
             shot = dlg.grab().toImage();
         });
         const std::thread::id ui = std::this_thread::get_id();
         std::thread::id worker;
-        const int got = dlg.Transfers().Run(TransferKind::Download, U("강좌파일"), [&]() {
+        const int got = dlg.Services().Transfers().Run(TransferKind::Download, U("강좌파일"), [&]() {
             worker = std::this_thread::get_id();
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             return 42;
@@ -907,9 +907,9 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         EXPECT_EQ(noteEarly, "");
         EXPECT_EQ(noteLate, U("강좌파일 받는 중..."));
-        EXPECT_FALSE(dlg.Transfers().IsRunning());
-        EXPECT_FALSE(dlg.Transfers().IsInputBlocked());
-        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        EXPECT_FALSE(dlg.Services().Transfers().IsRunning());
+        EXPECT_FALSE(dlg.Services().Transfers().IsInputBlocked());
+        EXPECT_EQ(dlg.Services().Transfers().NoteText(), "");
         fs::create_directories("/work/shots/seam");
         shot.save("/work/shots/seam/transfer_note.png");
         // Input works again.
@@ -924,7 +924,7 @@ TEST_F(PlayerRunTest, CloseDuringATransferWaitsForIt) {
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
         bool workEnded = false, endedBeforeClose = false;
         QTimer::singleShot(0, [&]() {
-            dlg.Transfers().Run(TransferKind::Upload, U("녹음파일"), [&]() {
+            dlg.Services().Transfers().Run(TransferKind::Upload, U("녹음파일"), [&]() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
                 workEnded = true;
             });

@@ -34,7 +34,7 @@ class CLsModule : public CZeModule {
         if (!own) return 0;
         CLsSheet& sh = *own;
         if (sh.m_lsUFile.m_bLoaded) return 1;
-        if (s.NetworkOn()) {
+        if (NetworkOn(s)) {
             CArgParse parse;
             if (!FetchStudyDownload(s, MODULE_LS, parse, sh.m_lsUFile)) return 0;
             if (!FetchLessonFile(s, folder, MODULE_LS, sh.m_lsUFile, sh.m_lsFile)) return 0;
@@ -46,7 +46,7 @@ class CLsModule : public CZeModule {
             for (int t : blocks) {
                 CZeDataFile block;
                 const std::string url =
-                    LnsDownloadUrl(s.StudyServer(), s.m_studyInfo, sh.m_lsUFile.BuildIndexQuery(), t);
+                    LnsDownloadUrl(StudyServer(s), s.StudyInfo(), sh.m_lsUFile.BuildIndexQuery(), t);
                 if (s.Transfers().DownloadData(Utf8ToCp949("답안"), url, block))
                     sh.m_lsUFile.ReadAnswerBlock(t - 1, block);
             }

@@ -88,7 +88,7 @@ CLsSheet* CLsStudyPage::Sheet() const {
 
 CZeMCIPlayer* CLsStudyPage::Player() const {
     CZeServices* main = Services();
-    return main ? &main->m_player : nullptr;
+    return main ? &main->Player() : nullptr;
 }
 
 CKsImgButton* CLsStudyPage::Button(int id) const {
@@ -472,15 +472,15 @@ void CLsStudyPage::SubmitFillOut() {
     if (sheet && main && m_pUFile && sheet->MayReport()) {
         CZeDataFile block;
         m_pUFile->BuildAnswerBlock(m_nTopic, block);
-        const std::string fillout = LsFilloutResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+        const std::string fillout = LsFilloutResultUrl(StudyServer(*main), main->StudyInfo(), sheet->IndexQuery(),
                                                        m_nTopic + 1, score.right);
         // The fill-out report goes only after the answers arrived, and the unit-complete
         // notice it may make due only after it: when the answers are kept to be sent
         // later, both wait behind them in that order.
         std::vector<std::string> then{fillout};
         if (const std::string complete = sheet->CompletionUrlIfDue(); !complete.empty()) then.push_back(complete);
-        if (!sheet->Upload(K("채점결과"), LnsUploadUrl(main->StudyServer()),
-                           LsAnswerUploadName(main->m_studyInfo, m_nTopic + 1), block,
+        if (!sheet->Upload(K("채점결과"), LnsUploadUrl(StudyServer(*main)),
+                           LsAnswerUploadName(main->StudyInfo(), m_nTopic + 1), block,
                            StudyMsg::LsAnswerUploadFailed, then))
             return;
         if (!sheet->Report(K("학습결과"), fillout, StudyMsg::StudyResultFailed)) return;

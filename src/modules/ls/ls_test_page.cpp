@@ -161,7 +161,7 @@ void CLsTestPage::SelectTopic(int k, int forced) {
 void CLsTestPage::GoToQuestion(int i, int forced) {
     if (i == m_nQuestion && !forced) return;
     m_dwAdvanceAt = 0;
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     m_nQuestion = i;
     m_nSelected = m_bDone ? RightChoice() : -1;
     m_speech.FreeSpeechBuffer();
@@ -198,7 +198,7 @@ void CLsTestPage::FinishTest() {
     if (sheet && main && sheet->NetworkOn()) {
         if (sheet->MayReport())
             sheet->Report(K("TEST 결과"),
-                          LsTestResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+                          LsTestResultUrl(StudyServer(*main), main->StudyInfo(), sheet->IndexQuery(),
                                           m_nTopic + 1, m_nRight),
                           StudyMsg::ResultSendFailed);
         sheet->ReportCompletion();
@@ -227,7 +227,7 @@ void CLsTestPage::SpeakQuestion() {
         }
         m_nTtsWord = m_nQuestion;
     }
-    if (m_speech.HasData() && main->m_player.OpenBuffer(m_speech, 0)) main->m_player.Play(0);
+    if (m_speech.HasData() && main->Player().OpenBuffer(m_speech, 0)) main->Player().Play(0);
 }
 
 void CLsTestPage::UpdateControls() {
@@ -334,8 +334,8 @@ void CLsTestPage::DrawPage(QPainter& dc) {
     CZeServices* main = Services();
     if (main && m_nSelected > 0 && m_nSelected <= 4) {
         const QRect cell = NumberCell(m_nSelected - 1);
-        const QSize size = main->m_bmpCheck.GetBitmapSize();
-        main->m_bmpCheck.DrawTransparent(dc, cell.center().x() - size.width() / 2 - 10,
+        const QSize size = main->BmpCheck().GetBitmapSize();
+        main->BmpCheck().DrawTransparent(dc, cell.center().x() - size.width() / 2 - 10,
                                          cell.center().y() - size.height() / 2, QColor(192, 192, 192));
     }
     CZeFont counts(K("Arial"), -PointsToPixels(13));
@@ -348,5 +348,5 @@ void CLsTestPage::DrawPage(QPainter& dc) {
     // The mark: by the stored first answer on a done test, else by the last answer.
     const int shown = m_bDone ? m_firstChoices[static_cast<size_t>(m_nQuestion)] : m_nSelected;
     if (shown == -1) return;
-    (shown == RightChoice() ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, MarkAt().x(), MarkAt().y());
+    (shown == RightChoice() ? main->BmpRight() : main->BmpWrong()).DrawBitmap(dc, MarkAt().x(), MarkAt().y());
 }

@@ -37,7 +37,7 @@ class CSsModule : public CZeModule {
         if (!own) return 0;
         CSsSheet& sh = *own;
         if (sh.m_ssFile.HasContent()) return 1;
-        if (s.NetworkOn()) {
+        if (NetworkOn(s)) {
             CArgParse parse;
             if (!FetchStudyDownload(s, MODULE_SS, parse, sh.m_ssUFile)) return 0;
             ApplySsStudyAnswer(parse, s.Config().m_bNoStudy != 0, sh.m_ssUFile);

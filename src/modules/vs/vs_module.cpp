@@ -32,7 +32,7 @@ class CVsModule : public CZeModule {
         if (!own) return 0;
         CVsSheet& sh = *own;
         if (sh.m_vsUFile.m_bLoaded) return 1;
-        if (s.NetworkOn()) {
+        if (NetworkOn(s)) {
             CArgParse parse;
             if (!FetchStudyDownload(s, MODULE_VS, parse, sh.m_vsUFile)) return 0;
             if (!FetchLessonFile(s, folder, MODULE_VS, sh.m_vsUFile, sh.m_vsFile)) return 0;

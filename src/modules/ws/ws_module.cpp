@@ -31,7 +31,7 @@ class CWsModule : public CZeModule {
         auto* own = dynamic_cast<CWsSheet*>(&sheet);
         if (!own) return requested;
         CWsSheet& sh = *own;
-        return WsStartPage(sh.m_wsFile, s.m_studyInfo.m_bReviewer != 0, requested, firstDisabled);
+        return WsStartPage(sh.m_wsFile, s.StudyInfo().m_bReviewer != 0, requested, firstDisabled);
     }
 
     int LoadFiles(CZeServices& s, CZeSheet& sheet, const std::filesystem::path& folder) const override {
@@ -41,7 +41,7 @@ class CWsModule : public CZeModule {
         // Loaded only when every step went through, so a failed lesson or result fetch is
         // tried again at the next attempt.
         if (sh.m_wsUFile.m_bLoaded && sh.m_wsFile.HasContent()) return 1;
-        if (!s.NetworkOn()) {
+        if (!NetworkOn(s)) {
             if (!sh.m_wsFile.LoadFile(folder / LessonFileName(MODULE_WS))) return 0;
             sh.m_wsUFile.m_bLoaded = 1;
             return 1;
@@ -53,7 +53,7 @@ class CWsModule : public CZeModule {
         if (const int resultNo = WsResultFileNo(answer); resultNo > 0) {
             const std::filesystem::path path = folder / WsResultFileName();
             const std::string url =
-                WnsDownloadUrl(s.StudyServer(), s.m_studyInfo, sh.m_wsUFile.BuildIndexQuery(), resultNo);
+                WnsDownloadUrl(StudyServer(s), s.StudyInfo(), sh.m_wsUFile.BuildIndexQuery(), resultNo);
             if (!s.Transfers().DownloadFile(Utf8ToCp949("W&S 결과파일"), url, path)) {
                 ShowStudyMessage(StudyMsg::WsResultFailed);
                 return 0;
