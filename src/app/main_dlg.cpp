@@ -54,6 +54,8 @@ CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
     : CZeDialog(parent), m_services(tts, config) {
     m_services.m_onShowPage = [this](int page, int forced) { ShowPage(page, forced); };
     m_services.m_onShowDictionary = [this](const std::string& word) { ShowDictionary(word); };
+    // The window's timers, and those of every dialog inside it, are held during its transfers.
+    SetTimerHold(&m_services.Transfers().TimerHold());
     for (const CZeModule* module : RegisteredModules()) {
         const int index = module->Index();
         if (index >= 1 && index < static_cast<int>(m_sheets.size()) && !m_sheets[index])

@@ -99,7 +99,10 @@ TEST_F(LsTestPageTest, ATransferMovesThePendingMoveOn) {
     Click(1);
     const TickMs due = m_page->m_dwAdvanceAt;
     ASSERT_EQ(due, m_clock.Now() + 1500);
-    NotifyTimersHeld(800); // a transfer held the timers for 0.8 s
+    // A transfer of the window held the timers for 0.8 s.
+    CZeTimerHold& hold = m_main->Transfers().TimerHold();
+    hold.Hold();
+    hold.Release(800);
     EXPECT_EQ(m_page->m_dwAdvanceAt, due + 800);
     m_clock.Advance(1500);
     m_page->OnTimer(1);
