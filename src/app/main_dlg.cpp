@@ -29,11 +29,14 @@
 
 namespace {
 
-// The thirteen buttons: id, bitmap at start, top-left corner.
-constexpr CImageButtonDef kButtons[13] = {
-    {CMainDlg::IDC_VS, 139, 15, 34},       {CMainDlg::IDC_LS, 136, 15, 70},
-    {CMainDlg::IDC_SS, 138, 15, 106},      {CMainDlg::IDC_WS, 134, 15, 142},
-    {CMainDlg::IDC_RC, 137, 15, 178},      {CMainDlg::IDC_LC, 135, 15, 214},
+// The module buttons, from the module table: a column at x 15 from y 34, one every 36
+// pixels by module index.
+constexpr int kModuleButtonX = 15;
+constexpr int kModuleButtonTop = 34;
+constexpr int kModuleButtonStep = 36;
+
+// The window's own buttons: id, bitmap at start, top-left corner.
+constexpr CImageButtonDef kButtons[] = {
     {CMainDlg::IDC_PAGE0, 142, 15, 263},   {CMainDlg::IDC_PAGE1, 140, 15, 300},
     {CMainDlg::IDC_PAGE2, 141, 15, 337},   {CMainDlg::IDC_PAGE3, 142, 15, 374},
     {CMainDlg::IDC_DICTIONARY, 259, 20, 585}, {CMainDlg::IDC_MINIMIZE, 143, 975, 2},
@@ -60,7 +63,10 @@ CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
         const int index = module->Index();
         if (index >= 1 && index < static_cast<int>(m_sheets.size()) && !m_sheets[index])
             m_sheets[index] = module->CreateSheet(m_services);
+        m_buttonDefs.push_back({module->ButtonId(), module->ButtonBitmap(), kModuleButtonX,
+                                kModuleButtonTop + kModuleButtonStep * (index - 1)});
     }
+    m_buttonDefs.insert(m_buttonDefs.end(), std::begin(kButtons), std::end(kButtons));
     // The caption note of a long transfer, and a close asked for during one.
     m_services.Transfers().Attach(this, [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); });
     m_services.Transfers().m_onDeferredClose = [this]() { EndDialog(IDOK); };
@@ -88,16 +94,14 @@ CZeSheet* CMainDlg::GetSheet(int module) const {
 }
 
 CKsImgButton* CMainDlg::Button(int id) const {
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (kButtons[i].id == id) return m_buttons[i];
+    for (size_t i = 0; i < m_buttons.size() && i < m_buttonDefs.size(); ++i)
+        if (m_buttonDefs[i].id == id) return m_buttons[i];
     return nullptr;
 }
 
 bool CMainDlg::CreateButtons() {
-    std::vector<CKsImgButton*> created;
-    const bool ok = CreateImageButtons(*this, kButtons, &created);
-    for (size_t i = 0; i < created.size() && i < m_buttons.size(); ++i) m_buttons[i] = created[i];
-    return ok;
+    m_buttons.clear();
+    return CreateImageButtons(*this, m_buttonDefs, &m_buttons);
 }
 
 bool CMainDlg::InitDialog() {
@@ -197,18 +201,20 @@ void CMainDlg::OnCommand(int id) {
         if (m_services.Transfers().RequestClose()) EndDialog(IDOK);
         break;
     case IDC_MINIMIZE: showMinimized(); break;
-    case IDC_VS:
-    case IDC_LS:
-    case IDC_SS:
-    case IDC_WS:
-    case IDC_RC: OpenModule(id - IDC_VS + 1, 0); break;
-    case IDC_LC: break;
     case IDC_PAGE0:
     case IDC_PAGE1:
     case IDC_PAGE2:
     case IDC_PAGE3: ShowPage(id - IDC_PAGE0, 0); break;
     case IDC_DICTIONARY: ShowDictionary(std::string()); break;
-    default: CZeDialog::OnCommand(id); break;
+    default:
+        for (const CZeModule* m : RegisteredModules()) {
+            if (m->ButtonId() != id) continue;
+            // A module button opens its module; one without a sheet does nothing.
+            if (GetSheet(m->Index())) OpenModule(m->Index(), 0);
+            return;
+        }
+        CZeDialog::OnCommand(id);
+        break;
     }
 }
 
@@ -236,8 +242,8 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainDlg::HighlightModuleButton(int module) {
-    for (int m = MODULE_VS; m <= MODULE_LC; ++m)
-        if (CKsImgButton* b = Button(IDC_VS + m - 1)) b->SetHighlight(m == module);
+    for (const CZeModule* m : RegisteredModules())
+        if (CKsImgButton* b = Button(m->ButtonId())) b->SetHighlight(m->Index() == module);
 }
 
 void CMainDlg::HighlightPageButton(int page) {

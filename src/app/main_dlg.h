@@ -5,11 +5,13 @@
 // modules and the dictionary dialog.
 #pragma once
 #include "ui/dialog.h"
+#include "ui/image_button.h"
 #include "ui/window_services.h"
 
 #include <QRect>
 
 #include <array>
+#include <vector>
 #include <string>
 
 class CKsImgButton;
@@ -21,16 +23,10 @@ class CTTSLib;
 class CMainDlg : public CZeDialog {
     Q_OBJECT
 public:
-    // Control ids of the buttons.
+    // Control ids of the window's own buttons (each module names its button's id).
     enum : int {
         IDC_CLOSE = 1000,
         IDC_MINIMIZE = 1001,
-        IDC_VS = 1008,
-        IDC_LS = 1009,
-        IDC_SS = 1010,
-        IDC_WS = 1011,
-        IDC_RC = 1012,
-        IDC_LC = 1013,
         IDC_PAGE0 = 1014,
         IDC_PAGE1 = 1015,
         IDC_PAGE2 = 1016,
@@ -52,7 +48,8 @@ public:
     // page could not be made (the window does not show and no module is opened then).
     bool InitDialog();
 
-    // The module switch: 1..5 (6, LC, has no sheet); start page inside it.
+    // The module switch to a registered module's index; start page inside it. A module
+    // without a sheet does not open.
     void OpenModule(int module, int startPage);
     // The page switch inside the shown module; forced skips the page's QueryStop.
     void ShowPage(int page, int forced);
@@ -106,5 +103,8 @@ private:
 
     CZeWindowServices m_services;
     CDictDlg* m_pDictDlg = nullptr;
-    std::array<CKsImgButton*, 13> m_buttons{};
+    // The buttons: the registered modules' (in a column, by module index), then the
+    // window's own; made by InitDialog.
+    std::vector<CImageButtonDef> m_buttonDefs;
+    std::vector<CKsImgButton*> m_buttons;
 };

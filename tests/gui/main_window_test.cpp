@@ -68,6 +68,9 @@ Sheet& SheetOf(CMainDlg& dlg, int module) {
     if (!sheet) throw std::logic_error("the window has no such sheet");
     return *sheet;
 }
+// The control ids of the module buttons (V & S ... L & C).
+enum : int { IDC_VS = 1008, IDC_LS, IDC_SS, IDC_WS, IDC_RC, IDC_LC };
+
 CVsSheet& VsSheet(CMainDlg& dlg) { return SheetOf<CVsSheet>(dlg, MODULE_VS); }
 CLsSheet& LsSheet(CMainDlg& dlg) { return SheetOf<CLsSheet>(dlg, MODULE_LS); }
 CWsSheet& WsSheet(CMainDlg& dlg) { return SheetOf<CWsSheet>(dlg, MODULE_WS); }
@@ -365,8 +368,8 @@ TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
         EXPECT_EQ(LsSheet(dlg).m_lsFile.GetTopicCount(), 1);
         EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_nTIdx, 602);
         EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_bLoaded, 1);
-        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->GetHighlight());
-        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_VS)->GetHighlight());
+        EXPECT_TRUE(dlg.Button(IDC_LS)->GetHighlight());
+        EXPECT_FALSE(dlg.Button(IDC_VS)->GetHighlight());
         // The lesson file was deleted after loading (AutoDelete).
         EXPECT_FALSE(fs::exists(GetWorkFolder() / "LS.zel"));
         // The working folder is this copy's: a second start finds it taken.
@@ -488,15 +491,15 @@ TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
         dlg.OpenModule(MODULE_RC, 0);
         ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
         const size_t mark = g_server->Mark();
-        dlg.SendCommand(CMainDlg::IDC_LS);
+        dlg.SendCommand(IDC_LS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         EXPECT_TRUE(g_server->Requests(mark).empty());
-        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->isVisible());  // the button still shows
+        EXPECT_TRUE(dlg.Button(IDC_LS)->isVisible());  // the button still shows
         // LC has no sheet: nothing happens.
-        dlg.SendCommand(CMainDlg::IDC_LC);
+        dlg.SendCommand(IDC_LC);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         // SS with its lecture offered opens on the lecture page's place (page 0).
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_SS);
         EXPECT_EQ(dlg.m_strTitle, "Sentense & Speaking - Lecture");
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled());
@@ -606,7 +609,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
     yesNo = IDYES; // the LS study page asks before its open topic is left
     TestApp app({Session("20080621", "LS")}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0], U("학습이 완료되지 않았습니다.\n중지하시겠습까?"));
         EXPECT_EQ(messages[1], U("강좌파일 수신에러"));
@@ -616,7 +619,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
         EXPECT_TRUE(dlg.isEnabled());
         // The next attempt asks the server again (and fails again).
         const size_t mark = g_server->Mark();
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         EXPECT_EQ(Count(g_server->Requests(mark), "GET lect_file.asp"), 1);
         EXPECT_EQ(messages.size(), 4u);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
@@ -825,7 +828,7 @@ TEST_F(PlayerRunTest, APageThatRefusesToStopKeepsTheLearnerThere) {
         ASSERT_EQ(test->m_nCurTest, 1);
         ASSERT_EQ(test->m_bDone, 0);
         messages.clear();
-        dlg.SendCommand(CMainDlg::IDC_LS);  // "stop the test?" answered No
+        dlg.SendCommand(IDC_LS);  // "stop the test?" answered No
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_VS));
         dlg.SendCommand(CMainDlg::IDC_PAGE0);
@@ -853,7 +856,7 @@ TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
         EXPECT_EQ(VsSheet(dlg).m_vsFile.GetWordCount(), 3);
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bLoaded, 1);
-        dlg.SendCommand(CMainDlg::IDC_WS);
+        dlg.SendCommand(IDC_WS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
         EXPECT_EQ(WsSheet(dlg).m_wsFile.m_strTask, "Write about your weekend.");
         EXPECT_TRUE(messages.empty());
@@ -879,13 +882,13 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
             ++ticks;
             if (!dlg.Services().Transfers().IsRunning()) return;
             if (dlg.Services().Transfers().IsInputBlocked()) sawBlocked = true;
-            if (!dlg.isEnabled() || !dlg.Button(CMainDlg::IDC_VS)->isEnabled()) sawGreyed = true;
+            if (!dlg.isEnabled() || !dlg.Button(IDC_VS)->isEnabled()) sawGreyed = true;
         });
         probe.start(20);
         // A click on the VS button during the transfer is swallowed.
         QTimer::singleShot(150, [&]() {
             noteEarly = dlg.Services().Transfers().NoteText();
-            QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+            QTest::mouseClick(dlg.Button(IDC_VS), Qt::LeftButton);
         });
         QTimer::singleShot(800, [&]() {
             noteLate = dlg.Services().Transfers().NoteText();
@@ -913,7 +916,7 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         fs::create_directories("/work/shots/seam");
         shot.save("/work/shots/seam/transfer_note.png");
         // Input works again.
-        QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+        QTest::mouseClick(dlg.Button(IDC_VS), Qt::LeftButton);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
     });
     EXPECT_EQ(app.Run(), 0);
@@ -950,7 +953,9 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         struct B {
             int id, x, y;
         };
-        for (B b : {B{1008, 15, 34}, B{1012, 15, 178}, B{1014, 15, 263}, B{1055, 20, 585}, B{1000, 994, 2}}) {
+        // The six module buttons come from the module table, in a column by module index.
+        for (B b : {B{1008, 15, 34}, B{1009, 15, 70}, B{1010, 15, 106}, B{1011, 15, 142}, B{1012, 15, 178},
+                    B{1013, 15, 214}, B{1014, 15, 263}, B{1055, 20, 585}, B{1000, 994, 2}}) {
             ASSERT_NE(dlg.Button(b.id), nullptr);
             EXPECT_EQ(dlg.Button(b.id)->pos(), QPoint(b.x, b.y)) << b.id;
         }
@@ -985,7 +990,7 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         EXPECT_TRUE(dlg.isVisible());
 
         // Leaving RC unloads the site's page.
-        dlg.SendCommand(CMainDlg::IDC_VS);
+        dlg.SendCommand(IDC_VS);
         if (dlg.GetSheet(MODULE_VS)) {
             EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
             EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
@@ -993,13 +998,13 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
             QTest::qWait(200);
             dlg.grab().save("/tmp/zelstudy_main_vs.png");
         }
-        dlg.SendCommand(CMainDlg::IDC_LS);
+        dlg.SendCommand(IDC_LS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());  // the LS pages
         dlg.grab().save("/tmp/zelstudy_main_ls.png");
         // Back to RC loads the page again.
-        dlg.SendCommand(CMainDlg::IDC_RC);
+        dlg.SendCommand(IDC_RC);
         EXPECT_NE(page->m_pBrowser->GetLocationURL().find("Rc_onlineStudy.asp"), std::string::npos);
     });
     EXPECT_EQ(app.Run(), 0);

@@ -18,6 +18,9 @@ namespace {
 class CLsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_LS; }
+    std::string Code() const override { return "LS"; }
+    int ButtonId() const override { return 1009; }
+    int ButtonBitmap() const override { return 136; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Listening & Speaking - Study", "Listening & Speaking - Test",

@@ -9,6 +9,9 @@ namespace {
 class CRcModule : public CZeModule {
   public:
     int Index() const override { return MODULE_RC; }
+    std::string Code() const override { return "RC"; }
+    int ButtonId() const override { return 1012; }
+    int ButtonBitmap() const override { return 137; }
     std::string PageTitle(int) const override { return std::string(); }
     std::array<int, kPageButtons> PageBitmaps() const override { return {140, 0, 0, 0}; }
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CRcSheet(services); }

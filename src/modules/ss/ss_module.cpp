@@ -14,6 +14,9 @@ namespace {
 class CSsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_SS; }
+    std::string Code() const override { return "SS"; }
+    int ButtonId() const override { return 1010; }
+    int ButtonBitmap() const override { return 138; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Sentense & Speaking - Lecture", "Sentense & Speaking - Study",

@@ -16,6 +16,9 @@ namespace {
 class CVsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_VS; }
+    std::string Code() const override { return "VS"; }
+    int ButtonId() const override { return 1008; }
+    int ButtonBitmap() const override { return 139; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Vocabulary & Speaking - Study", "Vocabulary & Speaking - Test",

@@ -15,6 +15,9 @@ namespace {
 class CWsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_WS; }
+    std::string Code() const override { return "WS"; }
+    int ButtonId() const override { return 1011; }
+    int ButtonBitmap() const override { return 134; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {
