@@ -1,7 +1,8 @@
 #!/bin/sh
 # scripts/check-layers against copies of the source tree: it passes on the tree as it is
 # and fails on each planted fault (an upward include of app/, a Qt header below the user
-# interface, in a new library folder, in a module's plain rules, a folder it names gone).
+# interface, in a new library folder, in a module's plain rules, one module's header in
+# another module's folder, a folder it names gone).
 root=${1:?source root}
 check="$root/scripts/check-layers"
 work=$(mktemp -d)
@@ -54,6 +55,18 @@ expect fail "Qt included from a module's plain rules"
 fresh
 printf '#include <QWidget>\n' >"$work/tree/src/ui/planted.cpp"
 expect pass "Qt in the user interface"
+
+fresh
+printf '#include "modules/ls/ls_sheet.h"\n' >"$work/tree/src/modules/vs/planted.cpp"
+expect fail "another module's header included from a module's folder"
+
+fresh
+printf '#include "../ss/ss_rules.h"\n' >"$work/tree/src/modules/ws/planted_rules.cpp"
+expect fail "another module's header included by a relative path"
+
+fresh
+printf '#include "modules/vs/vs_sheet.h"\n#include "modules/module.h"\n' >"$work/tree/src/modules/vs/planted.cpp"
+expect pass "a module's own headers and the shared ones"
 
 for dir in settings net; do
     fresh
