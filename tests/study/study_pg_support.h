@@ -139,6 +139,52 @@ inline CArgParse DownloadFrom(int port, const std::string& lect, const std::stri
     return p;
 }
 
+// GETs sent as nearly at once as a test can: every connection is made first, then each
+// thread sends its whole request at one signal. The status of each answer (-1: none),
+// with the bodies in *bodies.
+inline std::vector<int> SimultaneousGets(const std::vector<std::pair<int, std::string>>& requests,
+                                         std::vector<std::string>* bodies = nullptr) {
+    const size_t n = requests.size();
+    std::vector<int> fds(n, -1), status(n, -1);
+    std::vector<std::string> answers(n);
+    for (size_t i = 0; i < n; ++i) {
+        fds[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(requests[i].first));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fds[i], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fds[i]);
+            fds[i] = -1;
+        }
+    }
+    std::atomic<size_t> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string req = "GET " + requests[i].second + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            ++ready;
+            while (!go.load()) std::this_thread::yield();
+            if (fds[i] < 0 || send(fds[i], req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
+                return;
+            char buf[4096];
+            for (ssize_t got; (got = recv(fds[i], buf, sizeof buf, 0)) > 0;) answers[i].append(buf, static_cast<size_t>(got));
+        });
+    }
+    while (ready.load() < n) std::this_thread::yield();
+    go.store(true);
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < n; ++i) {
+        if (fds[i] >= 0) close(fds[i]);
+        if (answers[i].rfind("HTTP/1.", 0) == 0 && answers[i].size() > 12) status[i] = std::atoi(answers[i].c_str() + 9);
+        size_t body = answers[i].find("\r\n\r\n");
+        answers[i] = body == std::string::npos ? std::string() : answers[i].substr(body + 4);
+    }
+    if (bodies) *bodies = answers;
+    return status;
+}
+
 // A free loopback port (free when asked; nothing holds it).
 inline int FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -119,45 +119,44 @@ TEST_F(StudyPgTest, TwentyNewIdsAtOnceOverTwoProcessesGetExactlyTheQuota) {
     ServerProcess a, b;
     ASSERT_TRUE(a.Start(ServerArgs({"--new-learners-per-day", "5"}))) << a.output;
     ASSERT_TRUE(b.Start(ServerArgs({"--new-learners-per-day", "5"}))) << b.output;
-    std::vector<int> status(20, 0);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 20; ++i) {
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < 20) std::this_thread::yield();
-            GetFrom(i % 2 ? a.port : b.port,
-                    kBase + "study_download.asp?" + Session("VS", "newcomer" + std::to_string(i)), &status[i]);
-        });
+    // Several rounds, each a fresh day's worth of new learners, so a race has its chances.
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(pg->Query("DELETE FROM progress; DELETE FROM upload; DELETE FROM lesson; DELETE FROM new_learner"), "");
+        std::vector<std::pair<int, std::string>> requests;
+        for (int i = 0; i < 20; ++i)
+            requests.emplace_back(i % 2 ? a.port : b.port,
+                                  kBase + "study_download.asp?" + Session("VS", "newcomer" + std::to_string(i)));
+        std::vector<int> status = SimultaneousGets(requests);
+        EXPECT_EQ(std::count(status.begin(), status.end(), 200), 5) << "round " << round;
+        EXPECT_EQ(std::count(status.begin(), status.end(), 429), 15) << "round " << round;
+        EXPECT_EQ(pg->Query("SELECT count(DISTINCT id) FROM lesson"), "5") << "round " << round;
+        // Known learners go on through either process.
+        for (int i = 0; i < 20; ++i)
+            if (status[i] == 200)
+                EXPECT_GT(DownloadFrom(i % 2 ? b.port : a.port, "WS", "newcomer" + std::to_string(i)).GetInt("pIdx"), 0);
     }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(std::count(status.begin(), status.end(), 200), 5);
-    EXPECT_EQ(std::count(status.begin(), status.end(), 429), 15);
-    EXPECT_EQ(pg->Query("SELECT count(DISTINCT id) FROM lesson"), "5");
-    // Known learners go on through either process.
-    for (int i = 0; i < 20; ++i)
-        if (status[i] == 200)
-            EXPECT_GT(DownloadFrom(i % 2 ? b.port : a.port, "WS", "newcomer" + std::to_string(i)).GetInt("pIdx"), 0);
 }
 
 TEST_F(StudyPgTest, ALearnersFirstRequestToBothProcessesAtOnceMakesOnePIdx) {
     ServerProcess a, b;
     ASSERT_TRUE(a.Start(ServerArgs())) << a.output;
     ASSERT_TRUE(b.Start(ServerArgs())) << b.output;
-    for (int round = 0; round < 10; ++round) {
-        const std::string id = "twin" + std::to_string(round);
-        int pa = 0, pb = 0;
-        std::atomic<int> ready{0};
-        auto first = [&](int port, int& out) {
-            ++ready;
-            while (ready.load() < 2) std::this_thread::yield();
-            out = DownloadFrom(port, "SS", id).GetInt("pIdx");
-        };
-        std::thread ta(first, a.port, std::ref(pa)), tb(first, b.port, std::ref(pb));
-        ta.join();
-        tb.join();
-        EXPECT_GT(pa, 0) << id;
-        EXPECT_EQ(pa, pb) << id;
+    // Ten learners, each asking both processes for the same lesson at once.
+    std::vector<std::pair<int, std::string>> requests;
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = kBase + "study_download.asp?" + Session("SS", "twin" + std::to_string(i));
+        requests.emplace_back(a.port, path);
+        requests.emplace_back(b.port, path);
+    }
+    std::vector<std::string> bodies;
+    std::vector<int> status = SimultaneousGets(requests, &bodies);
+    for (int i = 0; i < 10; ++i) {
+        CArgParse pa, pb;
+        pa.Parse(bodies[2 * i], ';');
+        pb.Parse(bodies[2 * i + 1], ';');
+        EXPECT_EQ(status[2 * i], 200);
+        EXPECT_GT(pa.GetInt("pIdx"), 0) << i;
+        EXPECT_EQ(pa.GetInt("pIdx"), pb.GetInt("pIdx")) << i;
     }
     EXPECT_EQ(pg->Query("SELECT count(*) FROM lesson"), "10");
 }
