@@ -1,7 +1,9 @@
 // zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR] [--max-request BYTES]
-//                 [--new-learners-per-day N] [--quiet]
+//                 [--new-learners-per-day N] [--database CONNINFO] [--database-connections N]
+//                 [--quiet]
 // The reference study server. Binds to 127.0.0.1:8080 by default and serves the sample
-// course built beside the program.
+// course built beside the program; progress in SQLite in the data folder unless
+// --database names a PostgreSQL database.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,13 +32,18 @@ fs::path ProgramFolder() {
 void Usage() {
     std::cout
         << "usage: zelstudy-server [--port N] [--bind ADDR] [--course DIR] [--data DIR]\n"
-           "                       [--max-request BYTES] [--new-learners-per-day N] [--quiet]\n"
-           "  --port N         port to listen on (default 8080)\n"
+           "                       [--max-request BYTES] [--new-learners-per-day N]\n"
+           "                       [--database CONNINFO] [--database-connections N] [--quiet]\n"
+           "  --port N         port to listen on (default 8080; 0: any free port)\n"
            "  --bind ADDR      address to bind (default 127.0.0.1, loopback only)\n"
            "  --course DIR     course folder (default: the sample course built beside the program)\n"
            "  --data DIR       progress database and uploads (default: study-data beside the build)\n"
            "  --max-request N  largest request body in bytes (default 16777216)\n"
            "  --new-learners-per-day N  ids never seen before accepted per day (default 2000, 0: no bound)\n"
+           "  --database CONNINFO  keep progress and uploads in this PostgreSQL database (a libpq\n"
+           "                   connection string or URI, without a password: use PGPASSFILE,\n"
+           "                   a service file or peer authentication); default: SQLite in --data\n"
+           "  --database-connections N  connections to the database of this process (default 8)\n"
            "  --quiet          no request log\n";
 }
 
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             Usage();
             return 0;
-        } else if (a == "--port" && next(v) && ParseNumber(v, 1, 65535, n)) {
+        } else if (a == "--port" && next(v) && ParseNumber(v, 0, 65535, n)) {
             port = static_cast<int>(n);
         } else if (a == "--bind" && next(v) && !v.empty()) {
             bind = v;
@@ -82,6 +89,11 @@ int main(int argc, char** argv) {
             opt.maxRequestBytes = static_cast<size_t>(n);
         } else if (a == "--new-learners-per-day" && next(v) && ParseNumber(v, 0, 100000000, n)) {
             opt.newLearnersPerDay = static_cast<int>(n);
+            opt.newLearnersPerDayGiven = true;
+        } else if (a == "--database" && next(v) && !v.empty()) {
+            opt.database = v;
+        } else if (a == "--database-connections" && next(v) && ParseNumber(v, 1, 1000, n)) {
+            opt.databaseConnections = static_cast<int>(n);
         } else if (a == "--quiet") {
             quiet = true;
         } else {
@@ -117,16 +129,22 @@ int main(int argc, char** argv) {
         std::cerr << "zelstudy-server: " << error << "\n";
         return 1;
     }
-    if (!server.Bind(bind, port)) {
-        std::cerr << "zelstudy-server: cannot listen on " << bind << ":" << port
+    const int asked = port;
+    if (port == 0) port = server.BindToAnyPort(bind);
+    else if (!server.Bind(bind, port)) port = -1;
+    if (port <= 0) {
+        std::cerr << "zelstudy-server: cannot listen on " << bind << ":" << asked
                   << " (address in use or not available)\n";
         return 1;
     }
     if (bind != "127.0.0.1" && bind != "::1" && bind != "localhost")
         std::cerr << "zelstudy-server: warning: listening on " << bind
                   << ", not only on loopback; anyone who can reach it can read and write progress\n";
+    // The connection string is never printed: it may name users and hosts.
     std::cout << "zelstudy-server: listening on http://" << bind << ":" << port << " (course "
-              << opt.course.string() << ", data " << opt.data.string() << ")" << std::endl;
+              << opt.course.string() << ", "
+              << (opt.database.empty() ? "data " + opt.data.string() : std::string("PostgreSQL database")) << ")"
+              << std::endl;
 
     std::thread waiter([&server, sigs]() {
         int sig = 0;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "course.h"
-#include "progress_store.h"
+#include "stores.h"
 
 // The RC reading page: the passage and its questions as a form that posts the choices to
 // the result page. learnerHex carries the learner's id (hex of its CP949 bytes).

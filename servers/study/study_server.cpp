@@ -18,7 +18,10 @@
 #include "course.h"
 #include "html.h"
 #include "pages.h"
-#include "progress_store.h"
+#include "folder_upload_store.h"
+#include "pg_store.h"
+#include "sqlite_progress_store.h"
+#include "stores.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
 #include "upload_name.h"
@@ -76,92 +79,6 @@ int ModuleSlot(const std::string& code) {
     for (int i = 0; i < 6; ++i)
         if (code == kModuleCodes[i]) return i;
     return -1;
-}
-
-// fsync of a folder, so that a rename or a new entry in it survives a power cut.
-bool SyncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A temporary name beside path that no other write uses ("NAME.part-" and random hex).
-fs::path TemporaryName(const fs::path& path) {
-    std::random_device rd;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".part-%08x%08x", rd(), rd());
-    fs::path tmp = path;
-    tmp += suffix;
-    return tmp;
-}
-
-// Writes data to path durably: into a temporary file of its own, forced to disk, renamed
-// over path, and the folder forced to disk; only then is the file stored. A failed write
-// leaves the previous file untouched. Folders it creates are made durable too.
-bool WriteFileDurably(const fs::path& path, const std::string& data) {
-    std::error_code ec;
-    // Missing folders are created from the top down, each entry synced in its parent.
-    std::vector<fs::path> missing;
-    for (fs::path f = path.parent_path(); !f.empty() && f != f.parent_path() && !fs::exists(f, ec);
-         f = f.parent_path())
-        missing.push_back(f);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        fs::create_directory(*it, ec);
-        if (ec || !SyncFolder(it->parent_path())) return false;
-    }
-    fs::path tmp = TemporaryName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t off = 0; ok && off < data.size();) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            off += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return SyncFolder(path.parent_path());
-}
-
-// Removes what writes cut off by a crash left behind: temporary ".part" files.
-void RemoveStaleParts(const fs::path& uploads) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    for (auto it = fs::recursive_directory_iterator(uploads, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().filename().string().find(".part") != std::string::npos)
-            stale.push_back(it->path());
-    }
-    for (const fs::path& p : stale)
-        fs::remove(p, ec);
-}
-
-// True when path lies inside folder (both made absolute and normal).
-bool IsInside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    fs::path f = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty()) continue;
-        if (pi == p.end() || *pi != *fi) return false;
-    }
-    return pi != p.end();
 }
 
 // The routes of the study server answer requests that the accepting front has already
@@ -225,10 +142,12 @@ std::string NowText() {
 struct CStudyServer::Impl {
     StudyServerOptions opt;
     CCourse course;
-    CProgressStore store;
+    // The stores; the handlers know them only by their interfaces.
+    std::unique_ptr<CPgPool> pool;  // PostgreSQL only; outlives the stores
+    std::unique_ptr<IProgressStore> progress;
+    std::unique_ptr<IUploadStore> uploads;
     CRouter http;
     std::unique_ptr<CHttpFront> front;
-    fs::path uploads;
 
     explicit Impl(StudyServerOptions o) : opt(std::move(o)), course(opt.course) {
         HttpFrontOptions f = opt.front;
@@ -257,7 +176,7 @@ struct CStudyServer::Impl {
         if (needId && !req.has_param("id")) return std::nullopt;
         auto p = IntParam(req, "pIdx");
         if (!p || *p <= 0) return std::nullopt;
-        auto l = store.FindLesson(*p);
+        auto l = progress->FindLesson(*p);
         if (!l || l->semester != day.semester || l->volume != day.volume || l->date != day.date ||
             l->module != module)
             return std::nullopt;
@@ -266,8 +185,8 @@ struct CStudyServer::Impl {
     }
 
     // A lesson that could not be found or created.
-    static void RefuseLesson(httplib::Response& res, CProgressStore::LessonError error) {
-        if (error == CProgressStore::LessonError::TooManyNewLearners)
+    static void RefuseLesson(httplib::Response& res, IProgressStore::LessonError error) {
+        if (error == IProgressStore::LessonError::TooManyNewLearners)
             return Text(res, "FALSE: no more new learners are accepted today", 429);
         Text(res, "FALSE: progress store failed", 500);
     }
@@ -280,6 +199,14 @@ struct CStudyServer::Impl {
         }
         res.status = 200;
         res.set_content(std::move(data), "application/octet-stream");
+    }
+
+    // The stored upload of the learner's lesson, or 404.
+    void ServeUpload(httplib::Response& res, const LearnerLesson& lesson, UploadKind kind, int number) {
+        auto data = uploads->Load(UploadKey{lesson, kind, number});
+        if (!data) return Text(res, "not found", 404);
+        res.status = 200;
+        res.set_content(std::move(*data), "application/octet-stream");
     }
 
     // --- catalogue ---------------------------------------------------------------
@@ -301,20 +228,27 @@ struct CStudyServer::Impl {
         std::string id = TrimWs(Param(req, "id"));
         if (!day) return Text(res, "no such study day", 404);
         if (!IsLessonModule(lect) || id.empty() || id.size() > 64) return Text(res, "bad request", 400);
-        CProgressStore::LessonError error{};
-        int pIdx = store.LessonIndex(day->semester, day->volume, day->date, id, lect, &error);
+        IProgressStore::LessonError error{};
+        int pIdx = progress->LessonIndex(day->semester, day->volume, day->date, id, lect, &error);
         if (pIdx <= 0) return RefuseLesson(res, error);
         int slot = ModuleSlot(lect);
         std::string out = "tIdx=" + std::to_string(day->tIdx[slot]) + ";sIdx=" + std::to_string(day->sIdx) +
                           ";pIdx=" + std::to_string(pIdx);
+        const ProgressValues values = progress->Values(pIdx);
+        auto number = [&](const std::string& name) -> std::optional<int> {
+            auto it = values.find(name);
+            return it == values.end() ? std::nullopt : it->second.number;
+        };
         auto get = [&](const std::string& name, int fallback) {
-            return std::to_string(store.GetInt(pIdx, name).value_or(fallback));
+            return std::to_string(number(name).value_or(fallback));
         };
         if (lect == "VS") {
             out += ";study=" + get("study", 0) + ";recording=" + get("recording", 0);
             for (int t = 1; t <= 5; ++t) {
-                auto score = store.GetInt(pIdx, "test" + std::to_string(t));
-                auto answer = store.GetText(pIdx, "answer" + std::to_string(t));
+                auto score = number("test" + std::to_string(t));
+                auto it = values.find("answer" + std::to_string(t));
+                const std::optional<std::string> answer =
+                    it == values.end() ? std::nullopt : it->second.text;
                 if (!score || *score < 0 || !answer) continue;
                 out += ";test" + std::to_string(t) + "=" + std::to_string(*score) + ";answer" +
                        std::to_string(t) + "=" + *answer;
@@ -350,8 +284,7 @@ struct CStudyServer::Impl {
         auto lesson = LessonOf(req, *day, "LS", true);
         auto topic = IntParam(req, "topic");
         if (!lesson || !topic || *topic < 1 || *topic > 5) return Text(res, "bad request", 400);
-        ServeFile(res, UploadPath(opt.data, day->semester, day->volume, day->date, lesson->id, "LS",
-                                  UploadKind::LsAnswers, *topic));
+        ServeUpload(res, *lesson, UploadKind::LsAnswers, *topic);
     }
 
     void WnsDownload(const httplib::Request& req, httplib::Response& res) {
@@ -360,8 +293,7 @@ struct CStudyServer::Impl {
         auto lesson = LessonOf(req, *day, "WS");
         auto file = IntParam(req, "file");
         if (!lesson || !file || *file < 1 || *file > 5) return Text(res, "bad request", 400);
-        ServeFile(res, UploadPath(opt.data, day->semester, day->volume, day->date, lesson->id, "WS",
-                                  UploadKind::WsResult, *file));
+        ServeUpload(res, *lesson, UploadKind::WsResult, *file);
     }
 
     void RecDownload(const httplib::Request& req, httplib::Response& res) {
@@ -373,8 +305,7 @@ struct CStudyServer::Impl {
         auto rec = IntParam(req, "rec");
         int maxRec = lect == "LS" ? 5 : 1;
         if (!lesson || !rec || *rec < 1 || *rec > maxRec) return Text(res, "bad request", 400);
-        ServeFile(res, UploadPath(opt.data, day->semester, day->volume, day->date, lesson->id, lect,
-                                  UploadKind::Recording, *rec));
+        ServeUpload(res, *lesson, UploadKind::Recording, *rec);
     }
 
     void StudyUpload(const httplib::Request& req, httplib::Response& res) {
@@ -388,7 +319,7 @@ struct CStudyServer::Impl {
         std::string kind = TrimWs(Param(req, "upload"));
         auto test = IntParam(req, "test");
         auto result = IntParam(req, "result");
-        bool ok = false;
+        std::vector<ProgressChange> changes;
         if (kind == "test" && lect == "VS") {
             std::string answer = TrimWs(Param(req, "answer"));
             // The player refuses to open VS when a stored answer string is not one
@@ -399,22 +330,22 @@ struct CStudyServer::Impl {
             if (!test || *test < 1 || *test > 5 || !result || *result < 0 || *result > 200 || !digits)
                 return Refuse(res, 400);
             std::string n = std::to_string(*test);
-            ok = store.SetText(p, "answer" + n, answer) && store.SetInt(p, "test" + n, *result);
+            changes = {ProgressChange::Text("answer" + n, answer), ProgressChange::Int("test" + n, *result)};
         } else if ((kind == "test" || kind == "fillout") && lect == "LS") {
             if (!test || *test < 1 || *test > day->lsTopics || !result || *result < 0 || *result > 10000)
                 return Refuse(res, 400);
-            ok = store.SetInt(p, (kind == "test" ? "test" : "study") + std::to_string(*test), *result);
+            changes = {ProgressChange::Int((kind == "test" ? "test" : "study") + std::to_string(*test), *result)};
         } else if (kind == "test" && lect == "SS") {
-            ok = store.SetInt(p, "test", 1);
+            changes = {ProgressChange::Int("test", 1)};
         } else if (kind == "st" && lect == "SS") {
-            ok = store.SetInt(p, "Study2", 1);
+            changes = {ProgressChange::Int("Study2", 1)};
         } else if ((kind == "checkup" || kind == "feedback") && lect == "WS") {
             if (!result || *result < 0 || *result > 10000) return Refuse(res, 400);
-            ok = store.SetInt(p, kind == "checkup" ? "Study1" : "Study3", *result);
+            changes = {ProgressChange::Int(kind == "checkup" ? "Study1" : "Study3", *result)};
         } else {
             return Refuse(res, 400);
         }
-        if (!ok) return Refuse(res, 500);
+        if (!progress->Apply(p, changes)) return Refuse(res, 500);
         Text(res, "TRUE");
     }
 
@@ -425,9 +356,9 @@ struct CStudyServer::Impl {
         if (!IsLessonModule(lect) || !req.has_param("id")) return Refuse(res, 400);
         auto lesson = LessonOf(req, *day, lect);
         if (!lesson) return Refuse(res, 400);
-        bool ok = store.SetInt(lesson->pIdx, "complete", 1);
-        if (ok && lect == "VS") ok = store.SetInt(lesson->pIdx, "study", 1);
-        if (!ok) return Refuse(res, 500);
+        std::vector<ProgressChange> changes = {ProgressChange::Int("complete", 1)};
+        if (lect == "VS") changes.push_back(ProgressChange::Int("study", 1));
+        if (!progress->Apply(lesson->pIdx, changes)) return Refuse(res, 500);
         Text(res, "TRUE");
     }
 
@@ -438,23 +369,20 @@ struct CStudyServer::Impl {
         if (!name || name->kind != want) return Refuse(res, 400);
         auto day = course.FindDay(name->semester, name->volume, name->date);
         if (!day) return Refuse(res, 404);
-        fs::path path = UploadPath(opt.data, name->semester, name->volume, name->date, name->id,
-                                   name->module, name->kind, name->number);
-        if (!IsInside(path, uploads)) return Refuse(res, 400);
-        CProgressStore::LessonError error{};
-        int p = store.LessonIndex(name->semester, name->volume, name->date, name->id, name->module, &error);
+        IProgressStore::LessonError error{};
+        int p = progress->LessonIndex(name->semester, name->volume, name->date, name->id, name->module, &error);
         if (p <= 0) return RefuseLesson(res, error);
-        if (!WriteFileDurably(path, part.content)) return Refuse(res, 500);
-        bool ok = true;
+        std::vector<ProgressChange> changes;
         if (name->kind == UploadKind::Recording) {
-            if (name->module == "VS") ok = store.SetInt(p, "recording", 1);
-            else if (name->module == "LS") ok = store.SetInt(p, "recording" + std::to_string(name->number), 1);
-            else ok = store.SetInt(p, "Recording", 1);
+            if (name->module == "VS") changes = {ProgressChange::Int("recording", 1)};
+            else if (name->module == "LS") changes = {ProgressChange::Int("recording" + std::to_string(name->number), 1)};
+            else changes = {ProgressChange::Int("Recording", 1)};
         } else if (name->kind == UploadKind::WsResult && name->number >= 2) {
             // Result file n (2..5) stands for the stage n - 1 of the writing assignment.
-            ok = store.RaiseInt(p, "Study2", name->number - 1);
+            changes = {ProgressChange::Raise("Study2", name->number - 1)};
         }
-        if (!ok) return Refuse(res, 500);
+        UploadKey key{{p, name->semester, name->volume, name->date, name->id, name->module}, name->kind, name->number};
+        if (!uploads->Save(key, part.content, changes)) return Refuse(res, 500);
         Text(res, "TRUE");
     }
 
@@ -468,7 +396,7 @@ struct CStudyServer::Impl {
         auto rc = course.DayJson(*day, "rc.json");
         if (!rc || !rc->is_object())
             return Html(res, MessagePage("Reading", "오늘은 읽기 학습이 없습니다."), 404);
-        Html(res, RcPage(*day, *rc, HexEncode(id), Cp949ToUtf8(id), store.GetRc(day->semester, day->date, id)));
+        Html(res, RcPage(*day, *rc, HexEncode(id), Cp949ToUtf8(id), progress->GetRc(day->semester, day->date, id)));
     }
 
     void RcResultPost(const httplib::Request& req, httplib::Response& res) {
@@ -486,7 +414,7 @@ struct CStudyServer::Impl {
             r.answers += static_cast<char>('0' + chosen);
             if (chosen != 0 && chosen == RcRightChoice(*rc, i)) ++r.score;
         }
-        bool stored = store.SaveRc(day->semester, day->date, id, r);
+        bool stored = progress->SaveRc(day->semester, day->date, id, r);
         Html(res, RcResultPage(*day, *rc, r, stored));
     }
 
@@ -539,6 +467,15 @@ struct CStudyServer::Impl {
         http.Post(asp("Rc_result.asp"), [this](Req q, Res r) { RcResultPost(q, r); });
         http.Get("/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp", [this](Req q, Res r) { LectureGet(q, r); });
         http.Get("/small_index.nhn", [this](Req q, Res r) { Dictionary(q, r); });
+        // 200 while the stores answer, 503 otherwise: the health check of a load balancer.
+        http.Get("/healthz", [this](Req, Res r) {
+            bool up = false;
+            try {
+                up = progress->Healthy();
+            } catch (const CStoreUnavailable&) {
+            }
+            Text(r, up ? "OK" : "database not available", up ? 200 : 503);
+        });
         http.Get("/", [](Req, Res r) {
             Html(r, MessagePage("ZelStudy study server", "The study server is running."));
         });
@@ -547,9 +484,18 @@ struct CStudyServer::Impl {
         http.set_error_handler([](Req, Res r) {
             if (r.body.empty()) r.set_content("error " + std::to_string(r.status), kTextType);
         });
-        http.set_exception_handler([](Req, Res r, std::exception_ptr) {
+        // A request that finds the database away is answered 503 (a load balancer may send
+        // the next one elsewhere); it never gets "TRUE".
+        http.set_exception_handler([](Req, Res r, std::exception_ptr ep) {
             r.status = 500;
             r.set_content("FALSE", kTextType);
+            try {
+                if (ep) std::rethrow_exception(ep);
+            } catch (const CStoreUnavailable&) {
+                r.status = 503;
+                r.set_content("FALSE: the database is not available", kTextType);
+            } catch (...) {
+            }
         });
         http.set_payload_max_length(opt.maxRequestBytes);
         if (opt.log) {
@@ -569,19 +515,32 @@ CStudyServer::~CStudyServer() { Stop(); }
 
 bool CStudyServer::Init(std::string& error) {
     std::error_code ec;
-    fs::create_directories(m->opt.data / "uploads", ec);
-    if (ec) {
-        error = "cannot create " + (m->opt.data / "uploads").string() + ": " + ec.message();
-        return false;
-    }
-    m->uploads = fs::weakly_canonical(m->opt.data / "uploads", ec);
-    RemoveStaleParts(m->uploads);
-    m->store.SetNewLearnersPerDay(m->opt.newLearnersPerDay);
     if (!fs::is_directory(m->opt.course, ec)) {
         error = "the course folder " + m->opt.course.string() + " does not exist";
         return false;
     }
-    return m->store.Open(m->opt.data / "progress.sqlite", error);
+    if (!m->opt.database.empty()) {
+        m->pool = std::make_unique<CPgPool>(m->opt.database, m->opt.databaseConnections);
+        if (!m->pool->Check(error) ||
+            !PreparePgDatabase(*m->pool, m->opt.newLearnersPerDay, m->opt.newLearnersPerDayGiven, error))
+            return false;
+        m->progress = std::make_unique<CPgProgressStore>(*m->pool);
+        m->uploads = std::make_unique<CPgUploadStore>(*m->pool);
+        return true;
+    }
+    auto sqlite = std::make_unique<CSqliteProgressStore>();
+    sqlite->SetNewLearnersPerDay(m->opt.newLearnersPerDay);
+    fs::create_directories(m->opt.data, ec);
+    if (ec) {
+        error = "cannot create " + m->opt.data.string() + ": " + ec.message();
+        return false;
+    }
+    if (!sqlite->Open(m->opt.data / "progress.sqlite", error)) return false;
+    auto folder = std::make_unique<CFolderUploadStore>(m->opt.data, *sqlite);
+    if (!folder->Init(error)) return false;
+    m->progress = std::move(sqlite);
+    m->uploads = std::move(folder);
+    return true;
 }
 
 bool CStudyServer::Bind(const std::string& address, int port) {

@@ -18,6 +18,14 @@ struct StudyServerOptions {
     // taken from maxRequestBytes).
     HttpFrontOptions front;
     int newLearnersPerDay = 2000; // ids never seen before, per day (UTC); 0: no bound
+    // PostgreSQL: the daily limit above is stored in the database for every process; it
+    // replaces a stored one only when given explicitly.
+    bool newLearnersPerDayGiven = false;
+    // Empty: progress in SQLite and uploads in files under data. Otherwise a libpq
+    // connection string or URI (without a password) of the PostgreSQL database that keeps
+    // both, shared by every server process of the course.
+    std::string database;
+    int databaseConnections = 8;  // the pool of connections of this process
     // One line per request; empty = no logging.
     std::function<void(const std::string&)> log;
 };

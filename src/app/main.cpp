@@ -1,5 +1,7 @@
 // zelstudy: the study player. Started by the course's web site with one argument, the
-// session ("semester=..;volume=..;date=..;id=..;editable=..;lect=..").
+// session ("semester=..;volume=..;date=..;id=..;editable=..;lect=..") or a link
+// "zelstudy:<the session, percent-encoded>"; "zelstudy --version" prints the version.
+#include "app/start_options.h"
 #include "app/zelstudy_app.h"
 #include "ui/message_box_qt.h"
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    if (PrintVersionIfAsked(argc, argv)) return 0;
     // No OpenGL at start: the web views set up the shared context they need when the web
     // engine is first loaded (ui/web_engine.h).
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "audio/tts_lib.h"
 #include "modules/module.h"
 #include "settings/config.h"
+#include "settings/screen_fit.h"
 #include "settings/work_folder.h"
 #include "text/cp949.h"
 #include "text/first_paint_probe.h"
@@ -116,8 +117,10 @@ bool CMainDlg::InitDialog() {
     if (!m_services.LoadMarks()) return false;
     setFixedSize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+        // Centred in what panels and docks leave free, never above or left of it.
+        const QRect area = screen->availableGeometry();
+        const CWindowPlace at = CentreInArea(area.x(), area.y(), area.width(), area.height(), kWidth, kHeight);
+        move(at.x, at.y);
     }
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, kWidth, kHeight), 8, 8);

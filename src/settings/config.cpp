@@ -4,70 +4,91 @@
 #include "settings/work_folder.h"
 #include "text/strutil.h"
 
-#include <cstdlib>
+namespace fs = std::filesystem;
 
 namespace {
 const char* const kSection = "Settings";
+const char* const kFileName = "ZelStudy.ini";
 
-void ReadBlinkKeys(CKsIniFile& ini, CConfig& c) {
+void ReadKeys(CKsIniFile& ini, CConfig& c) {
     ini.GetInt(c.m_nFirstTwinkleTime, kSection, "FirstTwinkleTime");
     ini.GetInt(c.m_nSecondTwinkleTime, kSection, "SecondTwinkleTime");
     ini.GetInt(c.m_nTwinkleRepeatCount, kSection, "TwinkleRepeatCount");
     ini.GetInt(c.m_nMoveTime, kSection, "MoveTime");
+
+    // The last file that has a flag's key decides it: "NO" turns Network, AutoDelete and
+    // ResendUnsent off and any other text leaves them on; "YES" turns the others on and
+    // any other text leaves them off.
+    struct {
+        const char* key;
+        int* flag;
+        const char* word;
+        int onWord;
+    } flags[] = {{"Network", &c.m_bNetwork, "NO", 0},      {"AutoDelete", &c.m_bAutoDelete, "NO", 0},
+                 {"KestoHome", &c.m_bKestoHome, "YES", 1}, {"ShowArgs", &c.m_bShowArgs, "YES", 1},
+                 {"NoStudy", &c.m_bNoStudy, "YES", 1},     {"ResendUnsent", &c.m_bResendUnsent, "NO", 0}};
+    std::string text;
+    for (const auto& f : flags)
+        if (ini.GetString(text, kSection, f.key)) *f.flag = EqualsNoCase(text, f.word) ? f.onWord : !f.onWord;
+
+    if (ini.GetString(text, kSection, "StudyServer") && !text.empty()) c.m_strStudyServer = text;
+    if (ini.GetString(text, kSection, "WebHost") && !text.empty()) c.m_strWebHost = text;
+    if (ini.GetString(text, kSection, "TtsServer") && !text.empty()) c.m_strTtsServer = text;
+    if (ini.GetString(text, kSection, "DictionaryHost") && !text.empty()) c.m_strDictionaryHost = text;
+    int v = 0;
+    if (ini.GetInt(v, kSection, "ConnectTimeout") && v > 0) c.m_nConnectTimeout = v;
+    if (ini.GetInt(v, kSection, "StallTimeout") && v > 0) c.m_nStallTimeout = v;
+    if (ini.GetInt(v, kSection, "TtsTimeout") && v > 0) c.m_nTtsTimeout = v;
 }
 } // namespace
 
-void CConfig::SetFiles(const std::filesystem::path& programIni, const std::filesystem::path& userIni) {
+std::vector<fs::path> SettingsReadOrder(const fs::path& programFolder, bool installed,
+                                        const std::vector<fs::path>& systemConfigFolders,
+                                        const fs::path& userConfigFolder) {
+    std::vector<fs::path> files;
+    if (installed) files.push_back(InstalledDataFolder(programFolder) / kFileName);
+    // $XDG_CONFIG_DIRS lists the most important folder first: it is read last.
+    for (auto it = systemConfigFolders.rbegin(); it != systemConfigFolders.rend(); ++it)
+        files.push_back(*it / "zelstudy" / kFileName);
+    if (!installed) files.push_back(programFolder / kFileName);
+    files.push_back(userConfigFolder / kFileName);
+    return files;
+}
+
+void CConfig::SetFiles(const fs::path& programIni, const fs::path& userIni) {
     m_programIni = programIni;
     m_userIni = userIni;
 }
 
-std::filesystem::path CConfig::ProgramIniPath() const {
-    if (!m_programIni.empty()) return m_programIni;
-    return GetProgramFolder() / "ZelStudy.ini";
+bool CConfig::Installed() const { return m_programIni.empty() && IsInstalled(); }
+
+std::vector<fs::path> CConfig::ReadOrder() const {
+    if (!m_programIni.empty()) return {m_programIni, UserIniPath()};
+    return SettingsReadOrder(GetProgramFolder(), IsInstalled(), SystemConfigFolders(), UserConfigFolder());
 }
 
-std::filesystem::path CConfig::UserIniPath() const {
+fs::path CConfig::ProgramIniPath() const {
+    if (!m_programIni.empty()) return m_programIni;
+    return GetProgramFolder() / kFileName;
+}
+
+fs::path CConfig::UserIniPath() const {
     if (!m_userIni.empty()) return m_userIni;
-    return UserConfigFolder() / "ZelStudy.ini";
+    return UserConfigFolder() / kFileName;
 }
 
 bool CConfig::Load() {
-    // Each file is read once, not once per key.
-    CKsIniFile ini;
-    ini.SetFile(ProgramIniPath().string());
-    ini.Snapshot();
-    ReadBlinkKeys(ini, *this);
-    std::string text;
-    if (ini.GetString(text, kSection, "Network") && EqualsNoCase(text, "NO")) m_bNetwork = 0;
-    if (ini.GetString(text, kSection, "AutoDelete") && EqualsNoCase(text, "NO")) m_bAutoDelete = 0;
-    if (ini.GetString(text, kSection, "KestoHome") && EqualsNoCase(text, "YES")) m_bKestoHome = 1;
-    if (ini.GetString(text, kSection, "ShowArgs") && EqualsNoCase(text, "YES")) m_bShowArgs = 1;
-    if (ini.GetString(text, kSection, "NoStudy") && EqualsNoCase(text, "YES")) m_bNoStudy = 1;
-    if (ini.GetString(text, kSection, "ResendUnsent") && EqualsNoCase(text, "NO")) m_bResendUnsent = 0;
-
-    if (ini.GetString(text, kSection, "StudyServer") && !text.empty()) m_strStudyServer = text;
-    if (ini.GetString(text, kSection, "WebHost") && !text.empty()) m_strWebHost = text;
-    if (ini.GetString(text, kSection, "TtsServer") && !text.empty()) m_strTtsServer = text;
-    if (ini.GetString(text, kSection, "DictionaryHost") && !text.empty()) m_strDictionaryHost = text;
-    int v = 0;
-    if (ini.GetInt(v, kSection, "ConnectTimeout") && v > 0) m_nConnectTimeout = v;
-    if (ini.GetInt(v, kSection, "StallTimeout") && v > 0) m_nStallTimeout = v;
-    if (ini.GetInt(v, kSection, "TtsTimeout") && v > 0) m_nTtsTimeout = v;
-
-    // The learner's own blink settings, saved where the program folder was not writable.
-    std::filesystem::path user = UserIniPath();
-    if (user != ProgramIniPath()) {
-        CKsIniFile userIni;
-        userIni.SetFile(user.string());
-        userIni.Snapshot();
-        ReadBlinkKeys(userIni, *this);
+    for (const fs::path& path : ReadOrder()) {
+        CKsIniFile ini;
+        ini.SetFile(path.string());
+        ini.Snapshot(); // each file is read once, not once per key
+        ReadKeys(ini, *this);
     }
     return true;
 }
 
 bool CConfig::Save() {
-    auto writeAll = [this](const std::filesystem::path& path) {
+    auto writeAll = [this](const fs::path& path) {
         CKsIniFile ini;
         ini.SetFile(path.string());
         return ini.WriteInt(m_nMoveTime, kSection, "MoveTime") &&
@@ -75,10 +96,10 @@ bool CConfig::Save() {
                ini.WriteInt(m_nSecondTwinkleTime, kSection, "SecondTwinkleTime") &&
                ini.WriteInt(m_nTwinkleRepeatCount, kSection, "TwinkleRepeatCount");
     };
-    if (writeAll(ProgramIniPath())) return true;
-    std::filesystem::path user = UserIniPath();
+    const fs::path user = UserIniPath();
     std::error_code ec;
-    std::filesystem::create_directories(user.parent_path(), ec);
+    if (!Installed() && !fs::exists(user, ec) && writeAll(ProgramIniPath())) return true;
+    fs::create_directories(user.parent_path(), ec);
     writeAll(user);
     return true;
 }

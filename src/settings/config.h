@@ -1,9 +1,18 @@
-// The program's settings, read from "ZelStudy.ini" (section "Settings") in the program
-// folder. The session argument may later override Network, AutoDelete, ShowArgs and
-// NoStudy.
+// The program's settings, "ZelStudy.ini" (section "Settings"), read from several files in
+// turn, a later file winning per key: built-in defaults, then the installed defaults
+// (<prefix>/share/zelstudy), then zelstudy/ZelStudy.ini in each folder of
+// $XDG_CONFIG_DIRS (the least important first), then the file beside the program (a
+// checkout only), then the user's $XDG_CONFIG_HOME/zelstudy/ZelStudy.ini. The session
+// argument may later override Network, AutoDelete, ShowArgs and NoStudy.
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// The settings files in the order they are read (a later one wins per key).
+std::vector<std::filesystem::path> SettingsReadOrder(const std::filesystem::path& programFolder, bool installed,
+                                                     const std::vector<std::filesystem::path>& systemConfigFolders,
+                                                     const std::filesystem::path& userConfigFolder);
 
 class CConfig {
 public:
@@ -29,21 +38,26 @@ public:
     int m_nStallTimeout = 30;   // seconds without a byte before a transfer fails
     int m_nTtsTimeout = 10;     // seconds to connect to and hear from the TTS server
 
-    // Reads every key; a missing file or key keeps the default. Then reads the four
-    // keys Save writes from the user's settings file, when there is one. Always true.
+    // Reads every key of every settings file in turn; a missing file or key keeps what
+    // came before. Always true.
     bool Load();
-    // Writes MoveTime, FirstTwinkleTime, SecondTwinkleTime and TwinkleRepeatCount, to the
-    // program folder's file, or to the user's settings file when that one cannot be
-    // written. Always true (a write failure is not reported).
+    // Writes MoveTime, FirstTwinkleTime, SecondTwinkleTime and TwinkleRepeatCount: to the
+    // user's file when the program is installed or the user's file exists (it is read
+    // last, so a write elsewhere would stay hidden behind it); otherwise to the program
+    // folder's file, or to the user's file when that one cannot be written. Always true
+    // (a write failure is not reported).
     bool Save();
 
-    // The files used; empty paths fall back to the defaults (program folder, and
-    // $XDG_CONFIG_HOME/zelstudy/ZelStudy.ini).
+    // Two files only, read in this order (tests, and a program that is not installed).
     void SetFiles(const std::filesystem::path& programIni, const std::filesystem::path& userIni);
+    // The files Load reads, in order.
+    std::vector<std::filesystem::path> ReadOrder() const;
     std::filesystem::path ProgramIniPath() const;
     std::filesystem::path UserIniPath() const;
 
 private:
+    bool Installed() const;
+
     std::filesystem::path m_programIni;
     std::filesystem::path m_userIni;
 };

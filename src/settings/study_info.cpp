@@ -1,6 +1,7 @@
 #include "settings/study_info.h"
 
 #include "settings/config.h"
+#include "settings/session_link.h"
 #include "text/arg_parse.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
@@ -48,18 +49,18 @@ std::string SampleSessionText() {
     return std::string("semester=ESL5;volumn=Vol04;date=20080619;id=") + kSampleLearnerId + ";editable=1;lect=VS";
 }
 
-bool SessionArgumentToCp949(const std::string& localeText, std::string& cp949) {
-    return Utf8ToCp949Strict(localeText, cp949);
-}
-
 bool PrepareSession(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config) {
     const std::string failure = Utf8ToCp949("잘못된 실행입니다.");
     std::string session;
+    bool fromLink = false;
     if (args.size() == 1) {
-        if (!SessionArgumentToCp949(args[0], session)) {
+        CSessionArgument arg = ReadSessionArgument(args[0]);
+        if (arg.m_kind == SessionArgKind::Invalid) {
             MessageBox(failure, MB_OK);
             return false;
         }
+        fromLink = arg.m_kind == SessionArgKind::Link;
+        session = std::move(arg.m_strText);
     } else if (config.m_bKestoHome || !config.m_bNetwork) {
         session = SampleSessionText();
     } else {
@@ -89,8 +90,11 @@ bool PrepareSession(const std::vector<std::string>& args, CStudyInfo& info, CCon
                      {"AutoDelete", &config.m_bAutoDelete},
                      {"ShowArgs", &config.m_bShowArgs},
                      {"NoStudy", &config.m_bNoStudy}};
-    for (auto& o : overrides)
-        if (const std::string* v = parse.GetValue(o.name)) *o.flag = EqualsNoCase(*v, "YES") ? 1 : 0;
+    // A web page's link never changes the learner's settings: only a session text typed
+    // or passed by the learner's own desktop may.
+    if (!fromLink)
+        for (auto& o : overrides)
+            if (const std::string* v = parse.GetValue(o.name)) *o.flag = EqualsNoCase(*v, "YES") ? 1 : 0;
 
     if (config.m_bKestoHome) {
         info.m_nEditable = 0;

@@ -32,16 +32,13 @@ std::string SampleSessionText();
 // The learner id inside the sample text.
 extern const char* const kSampleLearnerId;
 
-// The argument arrives in the locale's charset (UTF-8): converts it to CP949. False when
-// a character has no CP949 form or the bytes are not UTF-8.
-bool SessionArgumentToCp949(const std::string& localeText, std::string& cp949);
-
 class CConfig;
 
 // The start-up steps before the study server is asked: picks the session text (the one
 // argument, or the sample text when there is none and KestoHome is on or Network is
-// off), shows it when ShowArgs is on, parses it into info, applies the argument's flag
-// overrides (only "YES" turns a flag on) and the editable rule (400 marks a reviewer).
+// off; a "zelstudy:" link is decoded, see session_link.h), shows it when ShowArgs is on,
+// parses it into info, applies the argument's flag overrides (only "YES" turns a flag on;
+// never from a link) and the editable rule (400 marks a reviewer).
 // args are the arguments after the program name, in the locale's charset. On failure
 // shows "잘못된 실행입니다." and returns false. LoadStudyInfo continues from here.
 bool PrepareSession(const std::vector<std::string>& args, CStudyInfo& info, CConfig& config);

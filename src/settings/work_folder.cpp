@@ -55,12 +55,40 @@ fs::path GetProgramFolder() {
 
 void SetProgramFolder(const fs::path& folder) { ProgramFolderSlot() = folder; }
 
+bool IsInstalledLayout(const fs::path& programFolder) {
+    std::error_code ec;
+    return !programFolder.empty() && fs::is_directory(InstalledDataFolder(programFolder), ec);
+}
+
+bool IsInstalled() { return IsInstalledLayout(GetProgramFolder()); }
+
+fs::path InstalledDataFolder(const fs::path& programFolder) {
+    return programFolder.parent_path() / "share" / "zelstudy";
+}
+
+std::vector<fs::path> SplitConfigDirs(const char* value) {
+    std::vector<fs::path> out;
+    const std::string text = value ? value : "";
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t colon = text.find(':', from);
+        if (colon == std::string::npos) colon = text.size();
+        const std::string part = text.substr(from, colon - from);
+        if (!part.empty() && part[0] == '/') out.emplace_back(part);
+        from = colon + 1;
+    }
+    if (out.empty()) out.emplace_back("/etc/xdg");
+    return out;
+}
+
+std::vector<fs::path> SystemConfigFolders() { return SplitConfigDirs(std::getenv("XDG_CONFIG_DIRS")); }
+
 fs::path UserConfigFolder() { return HomeBased("XDG_CONFIG_HOME", ".config") / "zelstudy"; }
 fs::path UserCacheWorkFolder() { return HomeBased("XDG_CACHE_HOME", ".cache") / "zelstudy" / "temp"; }
 
 bool InitWorkFolder(std::string* failed) {
     fs::path beside = GetProgramFolder() / "temp";
-    if (UsableFolder(beside)) {
+    if (!IsInstalled() && UsableFolder(beside)) {
         WorkFolderSlot() = beside;
         return true;
     }

@@ -22,13 +22,14 @@ bool g_loaded = false;
 std::vector<std::filesystem::path> Candidates() {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
-    // Beside the executable (not the program folder that tests may move).
+    // Relative to the executable itself (not the program folder that tests may move):
+    // <prefix>/lib/zelstudy when installed, then beside it (a build tree). No other
+    // place: a folder a user could write to is never searched.
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) out.push_back(exe.parent_path() / kModuleName);
-#ifdef ZEL_WEB_MODULE_BUILT
-    // Where the build put it, for programs run from elsewhere (a copy, a benchmark).
-    out.push_back(ZEL_WEB_MODULE_BUILT);
-#endif
+    if (!ec) {
+        out.push_back(exe.parent_path().parent_path() / "lib" / "zelstudy" / kModuleName);
+        out.push_back(exe.parent_path() / kModuleName);
+    }
     return out;
 }
 

@@ -1,7 +1,7 @@
 // The web engine behind CWebBrowser2. Qt WebEngine is large: linked into the program it
 // costs every start-up the engine's libraries and an OpenGL context, although only the
 // RC page, the SS lecture and the dictionary show web pages. So the engine lives in a
-// module of its own (libzelstudy_web.so beside the program), loaded the first time a page
+// module of its own (libzelstudy_web.so in <prefix>/lib/zelstudy, or beside the program in a build), loaded the first time a page
 // is shown; nothing else of the program links it.
 #pragma once
 #include <QUrl>

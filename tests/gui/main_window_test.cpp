@@ -485,6 +485,47 @@ TEST_F(PlayerRunTest, StartUpFailuresEndWithTheirMessages) {
     }
 }
 
+// The course site's link: the session arrives percent-encoded UTF-8; a Korean id reaches
+// the server as its CP949 bytes (the server keeps that learner's earlier score under
+// them), and the link's setting overrides change nothing. A bad link asks nothing.
+TEST_F(PlayerRunTest, ALinkStartsTheSessionInCp949AndCannotChangeTheSettings) {
+    CStudyInfo korean = SampleDay(U("김철수"));
+    CArgParse p = VsStudyDownload("127.0.0.1:" + std::to_string(g_server->port), korean);
+    const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
+                              "&pIdx=" + std::to_string(p.GetInt("pIdx"));
+    ServerGet("/study_upload.asp?semester=ESL5&volumn=Vol04&date=20080619&lect=VS&id=%B1%E8%C3%B6%BC%F6&" + index +
+              "&test=2&result=2&answer=101&upload=test");
+
+    const std::string link = "ZelStudy:semester=ESL5;volumn=Vol04;date=20080619;id=%EA%B9%80%EC%B2%A0%EC%88%98"
+                             "%3Beditable%3D1;lect=VS;Network=NO;ShowArgs=YES;NoStudy=YES";
+    bool ran = false;
+    AppConfig() = CConfig();
+    TestApp app({link}, [&](CMainDlg& dlg) {
+        ran = true;
+        EXPECT_EQ(dlg.m_studyInfo.m_strId, U("김철수"));
+        EXPECT_EQ(dlg.m_studyInfo.m_nEditable, 1);
+        EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
+        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 2);
+        EXPECT_EQ(AppConfig().m_bNetwork, 1);
+        EXPECT_EQ(AppConfig().m_bNoStudy, 0);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(messages.empty()); // ShowArgs=YES from the link showed nothing
+
+    for (const std::string bad : {"zelstudy://semester=ESL5", "zelstudy:semester=ESL5;id=a%00b;volume=V;date=d;lect=VS"}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        AppConfig() = CConfig();
+        const size_t mark = g_server->Mark();
+        TestApp failed({bad}, nullptr);
+        EXPECT_EQ(failed.Run(), 1);
+        EXPECT_EQ(failed.m_nRuns, 0);
+        EXPECT_EQ(messages, std::vector<std::string>{U("잘못된 실행입니다.")});
+        EXPECT_TRUE(g_server->Requests(mark).empty());
+    }
+}
+
 TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
     TestApp app({Session("20080620", "VS")}, [&](CMainDlg& dlg) {
         EXPECT_EQ(dlg.Services().StudyInfo().m_bLS, 0);

@@ -81,12 +81,25 @@ TEST(Config, UnwritableProgramFileSavesToTheUserFileWhichLoadReadsLast) {
     c.m_nTwinkleRepeatCount = 9;
     EXPECT_TRUE(c.Save());
     ASSERT_TRUE(std::filesystem::exists(dir / "cfg" / "ZelStudy.ini"));
-    // Flags in the user file are not taken from it.
-    WriteFile(dir / "cfg" / "ZelStudy.ini", ReadFile(dir / "cfg" / "ZelStudy.ini") + "Network=no\n");
+    // The user's file may set every key, flags and hosts included.
+    WriteFile(dir / "cfg" / "ZelStudy.ini",
+              ReadFile(dir / "cfg" / "ZelStudy.ini") + "Network=no\nStudyServer=mine:9\n");
     CConfig back;
     back.SetFiles(dir / "ro" / "ZelStudy.ini", dir / "cfg" / "ZelStudy.ini");
     back.Load();
     EXPECT_EQ(back.m_nMoveTime, 900);
     EXPECT_EQ(back.m_nTwinkleRepeatCount, 9);
-    EXPECT_EQ(back.m_bNetwork, 1); // flags never come from the user file
+    EXPECT_EQ(back.m_bNetwork, 0);
+    EXPECT_EQ(back.m_strStudyServer, "mine:9");
+}
+
+TEST(Config, AnExistingUserFileTakesTheSaveSoItIsNotHiddenBehindIt) {
+    auto dir = FreshDir("cfg_user_first");
+    WriteFile(dir / "user.ini", "[Settings]\nFirstTwinkleTime=9\n");
+    CConfig c = LoadFrom(dir, "[Settings]\n");
+    EXPECT_EQ(c.m_nFirstTwinkleTime, 9);
+    c.m_nFirstTwinkleTime = 4;
+    c.Save();
+    CConfig back = LoadFrom(dir, "[Settings]\n");
+    EXPECT_EQ(back.m_nFirstTwinkleTime, 4);
 }

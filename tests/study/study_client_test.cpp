@@ -18,7 +18,7 @@ using namespace studytest;
 
 namespace {
 
-class StudyClientTest : public StudyServerTest {
+class StudyClientTest : public StudyStoresTest {
 protected:
     CStudyInfo info;
     std::vector<std::string> messages;
@@ -77,8 +77,9 @@ protected:
         return std::string(block.View());
     }
 };
+ZEL_BOTH_STORES(StudyClientTest);
 
-TEST_F(StudyClientTest, ThePlayersStartUpReadsTheDayStudyInfo) {
+TEST_P(StudyClientTest, ThePlayersStartUpReadsTheDayStudyInfo) {
     std::vector<std::string> args = {"semester=ESL5;volumn=Vol04;date=20080619;id=kim01;editable=1;lect=WS"};
     CStudyInfo started;
     ASSERT_TRUE(LoadStudyInfo(args, started, config));
@@ -94,7 +95,7 @@ TEST_F(StudyClientTest, ThePlayersStartUpReadsTheDayStudyInfo) {
     EXPECT_EQ(messages[0], "서버에서 학습정보를 가져오지 못했습니다.");
 }
 
-TEST_F(StudyClientTest, VsResultsUploadedByThePlayerComeBackInTheNextSession) {
+TEST_P(StudyClientTest, VsResultsUploadedByThePlayerComeBackInTheNextSession) {
     CArgParse p = Open(MODULE_VS);
     std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
                         "&pIdx=" + std::to_string(p.GetInt("pIdx"));
@@ -116,7 +117,7 @@ TEST_F(StudyClientTest, VsResultsUploadedByThePlayerComeBackInTheNextSession) {
 
 // What the player's outbox sends again may reach the server twice (a re-send after an
 // answer that got lost on the way back): the second copy changes nothing.
-TEST_F(StudyClientTest, RequestsSentTwiceCountOnce) {
+TEST_P(StudyClientTest, RequestsSentTwiceCountOnce) {
     CArgParse p = Open(MODULE_VS);
     const std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
                               "&pIdx=" + std::to_string(p.GetInt("pIdx"));
@@ -143,7 +144,7 @@ TEST_F(StudyClientTest, RequestsSentTwiceCountOnce) {
     EXPECT_EQ(p.GetInt("test1"), 4);
 }
 
-TEST_F(StudyClientTest, LsAnswersTestsAndRecordingsPerTopic) {
+TEST_P(StudyClientTest, LsAnswersTestsAndRecordingsPerTopic) {
     CArgParse p = Open(MODULE_LS);
     std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
                         "&pIdx=" + std::to_string(p.GetInt("pIdx"));
@@ -162,7 +163,7 @@ TEST_F(StudyClientTest, LsAnswersTestsAndRecordingsPerTopic) {
     EXPECT_EQ(Fetch(RecDownloadUrl(config.m_strStudyServer, info, MODULE_LS, index, 2)), "ls-rec-2");
 }
 
-TEST_F(StudyClientTest, SsAndWsReportsAndTheWritingStages) {
+TEST_P(StudyClientTest, SsAndWsReportsAndTheWritingStages) {
     CArgParse ss = Open(MODULE_SS);
     std::string ssIndex = "tIdx=" + std::to_string(ss.GetInt("tIdx")) + "&sIdx=" + std::to_string(ss.GetInt("sIdx")) +
                           "&pIdx=" + std::to_string(ss.GetInt("pIdx"));
@@ -199,7 +200,7 @@ TEST_F(StudyClientTest, SsAndWsReportsAndTheWritingStages) {
     EXPECT_EQ(Open(MODULE_WS).GetInt("Study3"), 90);
 }
 
-TEST_F(StudyClientTest, AKoreanIdTravelsAsCp949) {
+TEST_P(StudyClientTest, AKoreanIdTravelsAsCp949) {
     info.m_strId = Utf8ToCp949("김민호");
     CArgParse p = Open(MODULE_VS);
     std::string index = "tIdx=" + std::to_string(p.GetInt("tIdx")) + "&sIdx=" + std::to_string(p.GetInt("sIdx")) +
@@ -212,7 +213,7 @@ TEST_F(StudyClientTest, AKoreanIdTravelsAsCp949) {
     EXPECT_EQ(Open(MODULE_VS).Find("test1"), nullptr);
 }
 
-TEST_F(StudyClientTest, RefusedUploadsCountAsFailuresForThePlayer) {
+TEST_P(StudyClientTest, RefusedUploadsCountAsFailuresForThePlayer) {
     auto before = FilesUnder(root);
     info.m_strId = "../../../escape";  // the upload name's id part
     EXPECT_FALSE(Upload(RecUploadUrl(config.m_strStudyServer), RecUploadName(info, MODULE_VS, 1), "x"));

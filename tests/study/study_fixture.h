@@ -1,7 +1,9 @@
 // A study server on a free loopback port, serving a small course written into a fresh
-// temporary folder, with its data folder beside the course.
+// temporary folder, with its data folder beside the course; or, for the tests that run
+// against both stores, with a PostgreSQL database of its own in the test run's cluster.
 #pragma once
 #include <httplib.h>
+#include <libpq-fe.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,16 +54,95 @@ inline std::vector<std::string> FilesUnder(const fs::path& root) {
     return files;
 }
 
+enum class StoreKind { Sqlite, Postgres };
+
+inline std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// The folder of the test run's PostgreSQL cluster, which ctest starts before the tests
+// that need it (scripts/pg-cluster, recorded in ZEL_PG_STATE); empty when there is none.
+inline std::string PgClusterFolder() {
+    std::ifstream in(ZEL_PG_STATE);
+    std::string folder;
+    std::getline(in, folder);
+    return folder;
+}
+
+// Runs sql on the cluster's maintenance database; libpq's message on failure.
+inline std::string PgAdmin(const std::string& sql) {
+    const std::string folder = PgClusterFolder();
+    if (folder.empty())
+        return "no PostgreSQL cluster for the tests: ctest starts one; by hand: scripts/pg-cluster start " ZEL_PG_STATE
+               " --fast";
+    PGconn* c = PQconnectdb(("host=" + folder + " user=zelstudy dbname=postgres").c_str());
+    std::string error;
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = PQerrorMessage(c);
+    } else {
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PQfinish(c);
+    return error;
+}
+
+// A database of its own in the test run's cluster, dropped at the end.
+class PgTestDatabase {
+public:
+    PgTestDatabase() {
+        std::random_device rd;
+        m_name = "zt_" + std::to_string(rd()) + "_" + std::to_string(rd());
+        m_error = PgAdmin("CREATE DATABASE " + m_name);
+    }
+    ~PgTestDatabase() {
+        if (m_error.empty()) PgAdmin("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+    }
+    PgTestDatabase(const PgTestDatabase&) = delete;
+    PgTestDatabase& operator=(const PgTestDatabase&) = delete;
+
+    const std::string& Error() const { return m_error; }
+    std::string ConnInfo() const { return "host=" + PgClusterFolder() + " user=zelstudy dbname=" + m_name; }
+
+    // The first column of the first row of sql's answer, as text ("" when none).
+    std::string Query(const std::string& sql) const {
+        PGconn* c = PQconnectdb(ConnInfo().c_str());
+        std::string out;
+        if (PQstatus(c) == CONNECTION_OK) {
+            PGresult* r = PQexec(c, sql.c_str());
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
+            else if (PQresultStatus(r) != PGRES_COMMAND_OK) out = "error: " + std::string(PQresultErrorMessage(r));
+            PQclear(r);
+        } else {
+            out = "error: " + std::string(PQerrorMessage(c));
+        }
+        PQfinish(c);
+        return out;
+    }
+
+private:
+    std::string m_name, m_error;
+};
+
 class StudyServerTest : public ::testing::Test {
 protected:
     fs::path root, course, data;
+    std::unique_ptr<PgTestDatabase> pg;  // the PostgreSQL store's database
     std::unique_ptr<CStudyServer> server;
     std::thread thread;
     int port = -1;
     // Changes to the server's options before Start (time-outs, bounds).
     std::function<void(StudyServerOptions&)> tune;
 
+    // The store the server keeps progress and uploads in.
+    virtual StoreKind Store() const { return StoreKind::Sqlite; }
+
     void SetUp() override {
+        if (Store() == StoreKind::Postgres) {
+            pg = std::make_unique<PgTestDatabase>();
+            ASSERT_EQ(pg->Error(), "");
+        }
         std::random_device rd;
         root = fs::temp_directory_path() / ("zelstudy-server-test-" + std::to_string(rd()));
         fs::create_directories(root);
@@ -73,6 +154,7 @@ protected:
 
     void TearDown() override {
         Stop();
+        pg.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -109,6 +191,7 @@ protected:
         opt.course = course;
         opt.data = data;
         opt.maxRequestBytes = maxRequest;
+        if (pg) opt.database = pg->ConnInfo();
         if (tune) tune(opt);
         server = std::make_unique<CStudyServer>(opt);
         std::string error;
@@ -177,5 +260,14 @@ protected:
         return Get("/onlinestudy_v2_proc/study_upload.asp?" + Session(lect, id) + "&" + Index(p) + rest);
     }
 };
+
+// The tests that run against both stores.
+class StudyStoresTest : public StudyServerTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind Store() const override { return GetParam(); }
+};
+
+#define ZEL_BOTH_STORES(suite) \
+    INSTANTIATE_TEST_SUITE_P(Stores, suite, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreName)
 
 }  // namespace studytest

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <set>
 
-#include "progress_store.h"
+#include "sqlite_progress_store.h"
 #include "study_fixture.h"
 #include "../test_support.h"
 #include "upload_name.h"
@@ -87,6 +87,9 @@ std::string RawGet(const std::string& path) {
 }
 
 class StudyHardeningTest : public StudyServerTest {};
+// Identities and the quota of new learners, against both stores.
+class StudyIdentityTest : public StudyStoresTest {};
+ZEL_BOTH_STORES(StudyIdentityTest);
 
 TEST_F(StudyHardeningTest, AHundredSlowClientsLeaveOrdinaryRequestsAnswered) {
     // Each slow client sends a request head one byte at a time and never finishes it.
@@ -288,7 +291,7 @@ TEST_F(StudyHardeningTest, TemporaryFilesLeftByACrashAreRemovedAtStartAndProgres
 
     // The progress database commits with full synchronisation.
     Stop();
-    CProgressStore store;
+    CSqliteProgressStore store;
     std::string error;
     ASSERT_TRUE(store.Open(data / "progress.sqlite", error)) << error;
     EXPECT_EQ(store.SynchronousLevel(), 2);
@@ -350,7 +353,7 @@ TEST_F(StudyHardeningTest, AFullDiskStillLetsKnownLearnersOpenTheirModules) {
     EXPECT_GT(Download("VS", "newcomer").GetInt("pIdx"), 0);
 }
 
-TEST_F(StudyHardeningTest, PIdxValuesAreRandomAndFilesNeedTheIdThatOwnsThem) {
+TEST_P(StudyIdentityTest, PIdxValuesAreRandomAndFilesNeedTheIdThatOwnsThem) {
     std::set<int> seen;
     for (int i = 0; i < 20; ++i) {
         int p = Download("VS", "learner" + std::to_string(i)).GetInt("pIdx");
@@ -385,9 +388,12 @@ TEST_F(StudyHardeningTest, PIdxValuesAreRandomAndFilesNeedTheIdThatOwnsThem) {
     }
 }
 
-TEST_F(StudyHardeningTest, NewLearnersPerDayAreBoundedWithAClearRefusal) {
+TEST_P(StudyIdentityTest, NewLearnersPerDayAreBoundedWithAClearRefusal) {
     Stop();
-    tune = [](StudyServerOptions& o) { o.newLearnersPerDay = 3; };
+    tune = [](StudyServerOptions& o) {
+        o.newLearnersPerDay = 3;
+        o.newLearnersPerDayGiven = true;
+    };
     Start();
     for (const char* id : {"a1", "a2", "a3"})
         EXPECT_GT(Download("VS", id).GetInt("pIdx"), 0) << id;

@@ -8,9 +8,13 @@ using namespace studytest;
 
 namespace {
 
+// The RC page stores its results in the progress store.
+class StudyRcTest : public StudyStoresTest {};
+ZEL_BOTH_STORES(StudyRcTest);
+
 bool Has(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
 
-TEST_F(StudyServerTest, RcPageShowsThePassageAndStoresTheScoredChoices) {
+TEST_P(StudyRcTest, RcPageShowsThePassageAndStoresTheScoredChoices) {
     std::string url = "/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=kim01&date=20080619";
     std::string page = Get(url);
     EXPECT_TRUE(Has(page, "Mina went to the library after school."));
@@ -32,7 +36,7 @@ TEST_F(StudyServerTest, RcPageShowsThePassageAndStoresTheScoredChoices) {
     EXPECT_FALSE(Has(Get("/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=lee02&date=20080619"), "지난 점수"));
 }
 
-TEST_F(StudyServerTest, RcResultWithAForgedLearnerIsRefused) {
+TEST_P(StudyRcTest, RcResultWithAForgedLearnerIsRefused) {
     auto c = Client();
     httplib::Params form = {{"semester", "ESL5"}, {"date", "20080619"}, {"learner", "zz"}, {"q1", "2"}};
     auto r = c.Post("/onlinestudy_v2_proc/Rc_result.asp", form);

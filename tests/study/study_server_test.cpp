@@ -9,7 +9,10 @@ namespace {
 const std::string kBase = "/onlinestudy_v2_proc/";
 const std::string kDay = "semester=ESL5&volumn=Vol04&date=20080619";
 
-TEST_F(StudyServerTest, DayStudyInfoGivesTheModuleFlagsOfTheDay) {
+class StudyRequestTest : public StudyStoresTest {};
+ZEL_BOTH_STORES(StudyRequestTest);
+
+TEST_P(StudyRequestTest, DayStudyInfoGivesTheModuleFlagsOfTheDay) {
     CArgParse p;
     p.Parse(Get(kBase + "daystudy_info.asp?" + kDay), ';');
     const char* names[] = {"VS", "LS", "SS", "WS", "RC", "LC"};
@@ -26,7 +29,7 @@ TEST_F(StudyServerTest, DayStudyInfoGivesTheModuleFlagsOfTheDay) {
     EXPECT_EQ(status, 404);
 }
 
-TEST_F(StudyServerTest, NewLearnerGetsTheStartingValuesOfEachModule) {
+TEST_P(StudyRequestTest, NewLearnerGetsTheStartingValuesOfEachModule) {
     struct Case {
         const char* lect;
         std::vector<std::pair<const char*, int>> keys;
@@ -53,7 +56,7 @@ TEST_F(StudyServerTest, NewLearnerGetsTheStartingValuesOfEachModule) {
     EXPECT_EQ(Download("SS", "kim01", "20080620").GetInt("Study1"), 0);
 }
 
-TEST_F(StudyServerTest, EachLearnerHasAPIdxOfTheirOwnThatStays) {
+TEST_P(StudyRequestTest, EachLearnerHasAPIdxOfTheirOwnThatStays) {
     int a = Download("WS", "kim01").GetInt("pIdx");
     int b = Download("WS", "lee02").GetInt("pIdx");
     std::string korean = Utf8ToCp949("홍길동");
@@ -69,7 +72,7 @@ TEST_F(StudyServerTest, EachLearnerHasAPIdxOfTheirOwnThatStays) {
     EXPECT_EQ(Download("SS", "kim01", "20080620").GetInt("sIdx"), 8);
 }
 
-TEST_F(StudyServerTest, VsProgressIsReadBackAfterARestart) {
+TEST_P(StudyRequestTest, VsProgressIsReadBackAfterARestart) {
     EXPECT_EQ(Report("VS", "kim01", "&test=2&result=2&answer=101&upload=test"), "TRUE");
     EXPECT_EQ(Post("rec_upload.asp", "ESL5_Vol04_20080619_VS_REC_1_kim01", "ID3-mp3-bytes"), 200);
     CArgParse p = Download("VS", "kim01");
@@ -89,7 +92,7 @@ TEST_F(StudyServerTest, VsProgressIsReadBackAfterARestart) {
     EXPECT_EQ(other.Find("test2"), nullptr);
 }
 
-TEST_F(StudyServerTest, LsFillInAnswersTestsAndRecordingsPerTopic) {
+TEST_P(StudyRequestTest, LsFillInAnswersTestsAndRecordingsPerTopic) {
     std::string block = std::string("borrow\x08\x08library", 15);
     EXPECT_EQ(Post("lns_upload.asp", "ESL5_Vol04_20080619_LS_ANS_2_kim01", block), 200);
     EXPECT_EQ(Report("LS", "kim01", "&test=2&result=4&upload=fillout"), "TRUE");
@@ -110,7 +113,7 @@ TEST_F(StudyServerTest, LsFillInAnswersTestsAndRecordingsPerTopic) {
     EXPECT_EQ(Get(kBase + "rec_download.asp?" + Session("LS", "kim01") + "&rec=1&" + Index(p)), "rec-topic-1");
 }
 
-TEST_F(StudyServerTest, SsReportsSetStudyTestAndRecording) {
+TEST_P(StudyRequestTest, SsReportsSetStudyTestAndRecording) {
     EXPECT_EQ(Report("SS", "kim01", "&upload=st"), "TRUE");
     EXPECT_EQ(Report("SS", "kim01", "&upload=test"), "TRUE");
     EXPECT_EQ(Post("rec_upload.asp", "ESL5_Vol04_20080619_SS_REC_1_kim01", "ss-rec"), 200);
@@ -121,7 +124,7 @@ TEST_F(StudyServerTest, SsReportsSetStudyTestAndRecording) {
     EXPECT_EQ(p.GetInt("Recording"), 1);
 }
 
-TEST_F(StudyServerTest, WsStagesFollowTheUploadedResultFiles) {
+TEST_P(StudyRequestTest, WsStagesFollowTheUploadedResultFiles) {
     CArgParse p = Download("WS", "kim01");
     std::string name = "ESL5_Vol04_20080619_WS_TEST_";
     EXPECT_EQ(Post("wns_upload.asp", name + "1_kim01", "result-1"), 200);
@@ -150,7 +153,7 @@ TEST_F(StudyServerTest, WsStagesFollowTheUploadedResultFiles) {
     EXPECT_EQ(status, 404);
 }
 
-TEST_F(StudyServerTest, ReportsWithAnotherLearnersOrAnUnknownPIdxAreRefused) {
+TEST_P(StudyRequestTest, ReportsWithAnotherLearnersOrAnUnknownPIdxAreRefused) {
     CArgParse kim = Download("VS", "kim01");
     CArgParse lee = Download("VS", "lee02");
     const std::string bad[] = {
@@ -176,7 +179,7 @@ TEST_F(StudyServerTest, ReportsWithAnotherLearnersOrAnUnknownPIdxAreRefused) {
     EXPECT_EQ(Download("VS", "lee02").GetInt("study"), 0);
 }
 
-TEST_F(StudyServerTest, LectFileServesTheModulesLessonBytes) {
+TEST_P(StudyRequestTest, LectFileServesTheModulesLessonBytes) {
     std::string vs = Get(kBase + "lect_file.asp?" + kDay + "&lect=VS&tIdx=5101&sIdx=7&pIdx=1");
     EXPECT_EQ(vs, std::string("LF\0vs-lesson", 12));
     EXPECT_EQ(Get(kBase + "lect_file.asp?" + kDay + "&lect=ws&tIdx=5104&sIdx=7&pIdx=1"), "ws-lesson");
@@ -187,7 +190,7 @@ TEST_F(StudyServerTest, LectFileServesTheModulesLessonBytes) {
     EXPECT_EQ(status, 404);  // the day has no built lesson
 }
 
-TEST_F(StudyServerTest, EveryAnswerCarriesContentLength) {
+TEST_P(StudyRequestTest, EveryAnswerCarriesContentLength) {
     const std::string paths[] = {
         kBase + "daystudy_info.asp?" + kDay,
         kBase + "daystudy_info.asp?semester=X",
@@ -205,7 +208,7 @@ TEST_F(StudyServerTest, EveryAnswerCarriesContentLength) {
     }
 }
 
-TEST_F(StudyServerTest, UploadNamesThatDoNotMatchOrLeaveTheFolderAreRefused) {
+TEST_P(StudyRequestTest, UploadNamesThatDoNotMatchOrLeaveTheFolderAreRefused) {
     auto before = FilesUnder(root);
     const struct { const char* page; std::string name; } bad[] = {
         {"rec_upload.asp", "../../../../tmp/zel-escape"},
@@ -234,7 +237,7 @@ TEST_F(StudyServerTest, UploadNamesThatDoNotMatchOrLeaveTheFolderAreRefused) {
     EXPECT_FALSE(fs::exists("/tmp/zel-escape"));
 }
 
-TEST_F(StudyServerTest, AnOversizedRequestIsRefusedAndNothingIsStored) {
+TEST_P(StudyRequestTest, AnOversizedRequestIsRefusedAndNothingIsStored) {
     std::string big(200 * 1024, 'x');  // the fixture allows 64 KiB
     int status = Post("rec_upload.asp", "ESL5_Vol04_20080619_VS_REC_1_kim01", big);
     EXPECT_EQ(status, 413);
@@ -245,7 +248,7 @@ TEST_F(StudyServerTest, AnOversizedRequestIsRefusedAndNothingIsStored) {
     EXPECT_EQ(Download("VS", "kim01").GetInt("recording"), 1);
 }
 
-TEST_F(StudyServerTest, AKoreanIdArrivesPercentEncodedAsCp949) {
+TEST_P(StudyRequestTest, AKoreanIdArrivesPercentEncodedAsCp949) {
     std::string id = Utf8ToCp949("홍길동");
     EXPECT_EQ(Report("VS", id, "&test=1&result=3&answer=111&upload=test"), "TRUE");
     std::string name = "ESL5_Vol04_20080619_VS_REC_1_" + id;

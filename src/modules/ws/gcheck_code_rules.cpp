@@ -53,12 +53,15 @@ fs::path GCheckReadPath(const fs::path& programDir, const fs::path& userDir) {
     return programDir / kGCheckFileName;
 }
 
-fs::path SaveGCheckText(const std::string& text, const fs::path& programDir, const fs::path& userDir) {
+fs::path SaveGCheckText(const std::string& text, const fs::path& programDir, const fs::path& userDir,
+                        bool installed) {
     std::vector<fs::path> targets;
     // The user's copy, once it exists, is the one read: it is written first so that an
     // edit is never hidden behind it.
     const fs::path read = GCheckReadPath(programDir, userDir);
-    if (!userDir.empty() && read == userDir / kGCheckFileName)
+    if (installed) {
+        if (!userDir.empty()) targets.push_back(userDir / kGCheckFileName);
+    } else if (!userDir.empty() && read == userDir / kGCheckFileName)
         targets.push_back(read);
     else {
         targets.push_back(programDir / kGCheckFileName);

@@ -1,7 +1,7 @@
 // The teacher's grammar-check codes: "GCheck.ini", one "code=description" line per code
 // in CP949, no section. A copy in the user's configuration folder is read in preference
-// to the one beside the program; the editor writes beside the program, or to the user's
-// folder when that fails.
+// to the one beside the program (or shipped in share/zelstudy when installed); the editor
+// writes beside the program, or to the user's folder when that fails or when installed.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -27,10 +27,11 @@ std::filesystem::path GCheckReadPath(const std::filesystem::path& programDir,
                                      const std::filesystem::path& userDir);
 
 // Replaces the file whole with text (exactly as typed): beside the program, or in the
-// user's folder when that cannot be written. Returns the path written, empty when
-// neither could be.
+// user's folder when that cannot be written; an installed program's shipped copy
+// (programDir is then <prefix>/share/zelstudy) is never written, the user's copy is.
+// Returns the path written, empty when none could be.
 std::filesystem::path SaveGCheckText(const std::string& text, const std::filesystem::path& programDir,
-                                     const std::filesystem::path& userDir);
+                                     const std::filesystem::path& userDir, bool installed = false);
 
 // The lines of a GCheck.ini for codes (CP949 "code=label" lines, CR LF).
 std::string FormatCodes(const CWsGCheckCodeArray& codes);

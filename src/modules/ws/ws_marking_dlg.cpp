@@ -86,7 +86,7 @@ CWsGCheckCodeDlg::CWsGCheckCodeDlg(const CWsCodeFolders& folders, QWidget* paren
 }
 
 void CWsGCheckCodeDlg::accept() {
-    if (SaveGCheckText(PlainText(m_pEdit), m_folders.program, m_folders.user).empty()) {
+    if (SaveGCheckText(PlainText(m_pEdit), m_folders.program, m_folders.user, m_folders.installed).empty()) {
         MessageBox(Cp949("GCheck.ini 파일을 저장하지 못했습니다."), MB_OK);
         return;
     }

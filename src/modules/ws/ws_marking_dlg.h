@@ -5,6 +5,7 @@
 #pragma once
 #include "data/ws_records.h"
 #include "modules/ws/gcheck_code_rules.h"
+#include "settings/work_folder.h"
 
 #include <QDialog>
 
@@ -19,8 +20,9 @@ class QPlainTextEdit;
 
 // Where the grammar-check code list is read and written.
 struct CWsCodeFolders {
-    std::filesystem::path program;
+    std::filesystem::path program; // beside the program, or share/zelstudy when installed
     std::filesystem::path user;
+    bool installed = IsInstalled(); // edits then go to the user's copy only
 };
 
 // Template 242 "G-Check Code 설정": the whole text of GCheck.ini.

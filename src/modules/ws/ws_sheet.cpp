@@ -172,7 +172,8 @@ void CWsSheet::OpenGCheckPage(const std::string& code) {
 }
 
 fs::path CWsSheet::ProgramFolder() const {
-    return GetProgramFolder();
+    // An installed program ships its GCheck.ini in share/zelstudy.
+    return IsInstalled() ? InstalledDataFolder(GetProgramFolder()) : GetProgramFolder();
 }
 fs::path CWsSheet::UserConfigFolder() const {
     return ::UserConfigFolder();

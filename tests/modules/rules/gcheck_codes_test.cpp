@@ -91,6 +91,23 @@ TEST(GCheckCodes, UserCopyIsReadFirstAndWritesFallBack) {
     EXPECT_TRUE(SaveGCheckText("x", file / "a", file / "b").empty());
 }
 
+// An installed program's shipped copy is read until the teacher edits the list; the edit
+// goes to the user's copy, never into share/zelstudy, writable or not.
+TEST(GCheckCodes, InstalledProgramEditsOnlyTheUsersCopy) {
+    CTempDir dir;
+    const fs::path shared = dir.Path() / "share" / "zelstudy", user = dir.Path() / "config";
+    fs::create_directories(shared);
+    ASSERT_EQ(zel_file::WriteAtomic(shared / kGCheckFileName, {"001=A\n"}), zel_file::kWritten);
+    EXPECT_EQ(GCheckReadPath(shared, user), shared / kGCheckFileName);
+    EXPECT_EQ(SaveGCheckText("002=B\n", shared, user, true), user / kGCheckFileName);
+    std::string back;
+    ASSERT_TRUE(zel_file::ReadWhole(shared / kGCheckFileName, back));
+    EXPECT_EQ(back, "001=A\n");
+    EXPECT_EQ(GCheckReadPath(shared, user), user / kGCheckFileName);
+    ASSERT_TRUE(zel_file::ReadWhole(user / kGCheckFileName, back));
+    EXPECT_EQ(back, "002=B\n");
+}
+
 #ifdef ZEL_GCHECK_TOOL
 // The build installs the sample course's codes beside the player, and never over a
 // teacher's own file.

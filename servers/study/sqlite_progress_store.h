@@ -1,4 +1,5 @@
-// The learners' progress, kept in one SQLite database in the server's data folder.
+// The learners' progress, kept in one SQLite database in the server's data folder: the
+// default store of one server process.
 //
 // Each learner's lesson of a day and module (semester, volume, date, id, module) gets a
 // pIdx of its own the first time the player asks for it: a random number in 1..2^31-1,
@@ -10,58 +11,39 @@
 // All operations are safe to call from the server's worker threads.
 #pragma once
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "stores.h"
+
 struct sqlite3;
 
-struct LearnerLesson {
-    int pIdx = 0;
-    std::string semester, volume, date, id, module;
-};
-
-struct RcResult {
-    int score = 0;
-    int total = 0;
-    std::string answers;  // one digit per question, the chosen choice (0 = none)
-};
-
-class CProgressStore {
+class CSqliteProgressStore : public IProgressStore {
 public:
-    CProgressStore() = default;
-    ~CProgressStore();
-    CProgressStore(const CProgressStore&) = delete;
-    CProgressStore& operator=(const CProgressStore&) = delete;
+    CSqliteProgressStore() = default;
+    ~CSqliteProgressStore() override;
+    CSqliteProgressStore(const CSqliteProgressStore&) = delete;
+    CSqliteProgressStore& operator=(const CSqliteProgressStore&) = delete;
 
     // Opens or creates the database file; false with a reason when it cannot.
     bool Open(const std::filesystem::path& file, std::string& error);
 
-    enum class LessonError { None, TooManyNewLearners, StoreFailed };
-
-    // The pIdx of the learner's lesson, created when new; 0 on failure, with the reason in
-    // *error: the store failed, or the id is new and today's quota of new learners is used up.
-    int LessonIndex(const std::string& semester, const std::string& volume, const std::string& date,
-                    const std::string& id, const std::string& module, LessonError* error = nullptr);
     // New learners (ids never seen before) accepted per day (UTC); 0 or less: no bound.
     void SetNewLearnersPerDay(int limit) { m_nNewLearnersPerDay = limit; }
     // SQLite's synchronous setting of the open database (2 = FULL).
     int SynchronousLevel();
-    // The lesson of pIdx, or nothing when there is none.
-    std::optional<LearnerLesson> FindLesson(int pIdx);
 
-    bool SetInt(int pIdx, const std::string& name, int value);
-    bool SetText(int pIdx, const std::string& name, const std::string& text);
-    // Stores value only when it is larger than the stored one (or none is stored).
-    bool RaiseInt(int pIdx, const std::string& name, int value);
-    std::optional<int> GetInt(int pIdx, const std::string& name);
-    std::optional<std::string> GetText(int pIdx, const std::string& name);
-
+    int LessonIndex(const std::string& semester, const std::string& volume, const std::string& date,
+                    const std::string& id, const std::string& module, LessonError* error = nullptr) override;
+    std::optional<LearnerLesson> FindLesson(int pIdx) override;
+    ProgressValues Values(int pIdx) override;
+    bool Apply(int pIdx, const std::vector<ProgressChange>& changes) override;
     bool SaveRc(const std::string& semester, const std::string& date, const std::string& id,
-                const RcResult& result);
+                const RcResult& result) override;
     std::optional<RcResult> GetRc(const std::string& semester, const std::string& date,
-                                  const std::string& id);
+                                  const std::string& id) override;
+    bool Healthy() override;
 
 private:
     bool Exec(const char* sql);

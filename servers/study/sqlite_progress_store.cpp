@@ -1,4 +1,4 @@
-#include "progress_store.h"
+#include "sqlite_progress_store.h"
 
 #include <sqlite3.h>
 
@@ -40,15 +40,15 @@ private:
 
 }  // namespace
 
-CProgressStore::~CProgressStore() {
+CSqliteProgressStore::~CSqliteProgressStore() {
     if (m_db) sqlite3_close(m_db);
 }
 
-bool CProgressStore::Exec(const char* sql) {
+bool CSqliteProgressStore::Exec(const char* sql) {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool CProgressStore::Open(const std::filesystem::path& file, std::string& error) {
+bool CSqliteProgressStore::Open(const std::filesystem::path& file, std::string& error) {
     std::lock_guard lock(m_mutex);
     if (m_db) {
         sqlite3_close(m_db);
@@ -89,14 +89,14 @@ bool CProgressStore::Open(const std::filesystem::path& file, std::string& error)
     return true;
 }
 
-int CProgressStore::SynchronousLevel() {
+int CSqliteProgressStore::SynchronousLevel() {
     std::lock_guard lock(m_mutex);
     if (!m_db) return -1;
     Stmt st(m_db, "PRAGMA synchronous");
     return st.Step() == SQLITE_ROW ? st.Int(0) : -1;
 }
 
-int CProgressStore::FindLessonIndex(const std::string& semester, const std::string& volume,
+int CSqliteProgressStore::FindLessonIndex(const std::string& semester, const std::string& volume,
                                     const std::string& date, const std::string& id,
                                     const std::string& module) {
     Stmt sel(m_db,
@@ -105,7 +105,7 @@ int CProgressStore::FindLessonIndex(const std::string& semester, const std::stri
     return sel.Step() == SQLITE_ROW ? sel.Int(0) : 0;
 }
 
-int CProgressStore::LessonIndex(const std::string& semester, const std::string& volume,
+int CSqliteProgressStore::LessonIndex(const std::string& semester, const std::string& volume,
                                 const std::string& date, const std::string& id, const std::string& module,
                                 LessonError* error) {
     std::lock_guard lock(m_mutex);
@@ -160,7 +160,7 @@ int CProgressStore::LessonIndex(const std::string& semester, const std::string& 
     return pIdx;
 }
 
-std::optional<LearnerLesson> CProgressStore::FindLesson(int pIdx) {
+std::optional<LearnerLesson> CSqliteProgressStore::FindLesson(int pIdx) {
     std::lock_guard lock(m_mutex);
     if (!m_db) return std::nullopt;
     Stmt sel(m_db, "SELECT semester, volume, date, id, module FROM lesson WHERE pidx=?");
@@ -176,52 +176,63 @@ std::optional<LearnerLesson> CProgressStore::FindLesson(int pIdx) {
     return l;
 }
 
-bool CProgressStore::SetInt(int pIdx, const std::string& name, int value) {
+ProgressValues CSqliteProgressStore::Values(int pIdx) {
+    std::lock_guard lock(m_mutex);
+    ProgressValues values;
+    if (!m_db) return values;
+    Stmt st(m_db, "SELECT name, ivalue, tvalue FROM progress WHERE pidx=?");
+    st.Bind(1, pIdx);
+    while (st.Step() == SQLITE_ROW) {
+        ProgressValue& v = values[st.Text(0)];
+        if (!st.IsNull(1)) v.number = st.Int(1);
+        if (!st.IsNull(2)) v.text = st.Text(2);
+    }
+    return values;
+}
+
+bool CSqliteProgressStore::Apply(int pIdx, const std::vector<ProgressChange>& changes) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db || !Exec("BEGIN IMMEDIATE")) return false;
+    for (const ProgressChange& c : changes) {
+        const char* sql = nullptr;
+        switch (c.op) {
+        case ProgressChange::Op::SetInt:
+            sql = "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=excluded.ivalue";
+            break;
+        case ProgressChange::Op::RaiseInt:
+            sql = "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=MAX(COALESCE(ivalue, excluded.ivalue), excluded.ivalue)";
+            break;
+        case ProgressChange::Op::SetText:
+            sql = "INSERT INTO progress(pidx, name, tvalue) VALUES(?,?,?) "
+                  "ON CONFLICT(pidx, name) DO UPDATE SET tvalue=excluded.tvalue";
+            break;
+        }
+        Stmt st(m_db, sql);
+        st.Bind(1, pIdx).Bind(2, c.name);
+        if (c.op == ProgressChange::Op::SetText)
+            st.Bind(3, c.text);
+        else
+            st.Bind(3, c.number);
+        if (st.Step() != SQLITE_DONE) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (Exec("COMMIT")) return true;
+    Exec("ROLLBACK");
+    return false;
+}
+
+bool CSqliteProgressStore::Healthy() {
     std::lock_guard lock(m_mutex);
     if (!m_db) return false;
-    Stmt st(m_db, "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
-                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=excluded.ivalue");
-    st.Bind(1, pIdx).Bind(2, name).Bind(3, value);
-    return st.Step() == SQLITE_DONE;
+    Stmt st(m_db, "SELECT 1");
+    return st.Step() == SQLITE_ROW;
 }
 
-bool CProgressStore::RaiseInt(int pIdx, const std::string& name, int value) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return false;
-    Stmt st(m_db, "INSERT INTO progress(pidx, name, ivalue) VALUES(?,?,?) "
-                  "ON CONFLICT(pidx, name) DO UPDATE SET ivalue=MAX(COALESCE(ivalue, excluded.ivalue), excluded.ivalue)");
-    st.Bind(1, pIdx).Bind(2, name).Bind(3, value);
-    return st.Step() == SQLITE_DONE;
-}
-
-bool CProgressStore::SetText(int pIdx, const std::string& name, const std::string& text) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return false;
-    Stmt st(m_db, "INSERT INTO progress(pidx, name, tvalue) VALUES(?,?,?) "
-                  "ON CONFLICT(pidx, name) DO UPDATE SET tvalue=excluded.tvalue");
-    st.Bind(1, pIdx).Bind(2, name).Bind(3, text);
-    return st.Step() == SQLITE_DONE;
-}
-
-std::optional<int> CProgressStore::GetInt(int pIdx, const std::string& name) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return std::nullopt;
-    Stmt st(m_db, "SELECT ivalue FROM progress WHERE pidx=? AND name=?");
-    st.Bind(1, pIdx).Bind(2, name);
-    if (st.Step() != SQLITE_ROW || st.IsNull(0)) return std::nullopt;
-    return st.Int(0);
-}
-
-std::optional<std::string> CProgressStore::GetText(int pIdx, const std::string& name) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return std::nullopt;
-    Stmt st(m_db, "SELECT tvalue FROM progress WHERE pidx=? AND name=?");
-    st.Bind(1, pIdx).Bind(2, name);
-    if (st.Step() != SQLITE_ROW || st.IsNull(0)) return std::nullopt;
-    return st.Text(0);
-}
-
-bool CProgressStore::SaveRc(const std::string& semester, const std::string& date,
+bool CSqliteProgressStore::SaveRc(const std::string& semester, const std::string& date,
                             const std::string& id, const RcResult& r) {
     std::lock_guard lock(m_mutex);
     if (!m_db) return false;
@@ -231,7 +242,7 @@ bool CProgressStore::SaveRc(const std::string& semester, const std::string& date
     return st.Step() == SQLITE_DONE;
 }
 
-std::optional<RcResult> CProgressStore::GetRc(const std::string& semester, const std::string& date,
+std::optional<RcResult> CSqliteProgressStore::GetRc(const std::string& semester, const std::string& date,
                                               const std::string& id) {
     std::lock_guard lock(m_mutex);
     if (!m_db) return std::nullopt;
