@@ -5,6 +5,7 @@
 #include "modules/ls/ls_sheet.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ls/ls_rules.h"
 #include "settings/config.h"
 #include "settings/study_info.h"
 #include "text/arg_parse.h"

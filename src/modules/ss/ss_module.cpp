@@ -4,6 +4,7 @@
 #include "modules/module_load.h"
 #include "modules/ss/ss_sheet.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ss/ss_rules.h"
 #include "settings/config.h"
 #include "settings/study_info.h"
 #include "text/arg_parse.h"

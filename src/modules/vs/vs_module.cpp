@@ -3,6 +3,7 @@
 #include "data/vs_records.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/vs/vs_rules.h"
 #include "modules/vs/vs_sheet.h"
 #include "settings/config.h"
 #include "settings/study_info.h"

@@ -3,6 +3,7 @@
 #include "data/ws_records.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ws/ws_rules.h"
 #include "modules/ws/ws_sheet.h"
 #include "settings/study_info.h"
 #include "settings/config.h"
