@@ -502,8 +502,8 @@ TEST_F(PlayerRunTest, ALinkStartsTheSessionInCp949AndCannotChangeTheSettings) {
     AppConfig() = CConfig();
     TestApp app({link}, [&](CMainDlg& dlg) {
         ran = true;
-        EXPECT_EQ(dlg.m_studyInfo.m_strId, U("김철수"));
-        EXPECT_EQ(dlg.m_studyInfo.m_nEditable, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_strId, U("김철수"));
+        EXPECT_EQ(dlg.Services().StudyInfo().m_nEditable, 1);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 2);
         EXPECT_EQ(AppConfig().m_bNetwork, 1);
