@@ -257,7 +257,7 @@ void CVsTestPage::OnTimersHeld(TickMs spent) {
 bool CVsTestPage::NetworkOn() const {
     // A page without a window keeps the setting's default (on).
     CZeServices* main = Services();
-    return !main || NetworkOn(*main);
+    return !main || ::NetworkOn(*main);
 }
 
 int CVsTestPage::PageMessageBox(const std::string& textCp949, unsigned type) {
