@@ -305,7 +305,7 @@ TEST_F(LsStudyTest, AnswersKeptInTheOutboxCarryTheirReportsBehindThem) {
     EXPECT_EQ(complete.m_strAfter, names[1]);
 
     // The server is back on its address: the next start sends what waits.
-    m_server = std::make_unique<StudyServer>(m_dir / "server", 1, port);
+    m_server = std::make_unique<lstest::StudyServer>(m_dir / "server", 1, port);
     ASSERT_EQ(m_server->Port(), port);
     EXPECT_EQ(runner.ResendOutbox(), 3);
     EXPECT_EQ(m_server->Paths(), (std::vector<std::string>{"POST /onlinestudy_v2_proc/lns_upload.asp",
