@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         } else if (a == "--new-learners-per-day" && next(v) && ParseNumber(v, 0, 100000000, n)) {
             opt.newLearnersPerDay = static_cast<int>(n);
             opt.newLearnersPerDayGiven = true;
-        } else if (a == "--database" && next(v) && !v.empty()) {
-            opt.database = v;
+        } else if (a == "--database" && next(v)) {
+            opt.database = v;  // empty: SQLite in the data folder, as without the option
         } else if (a == "--database-connections" && next(v) && ParseNumber(v, 1, 1000, n)) {
             opt.databaseConnections = static_cast<int>(n);
         } else if (a == "--quiet") {
@@ -113,11 +113,12 @@ int main(int argc, char** argv) {
     for (const std::string& problem : CCourse(opt.course).Check())
         std::cerr << "zelstudy-server: course: " << problem << "\n";
 
-    // SIGINT and SIGTERM end the server through a thread that waits for them.
+    // SIGINT, SIGTERM and SIGHUP end the server through a thread that waits for them.
     sigset_t sigs;
     sigemptyset(&sigs);
     sigaddset(&sigs, SIGINT);
     sigaddset(&sigs, SIGTERM);
+    sigaddset(&sigs, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
     // A write beyond a file-size limit fails with an error instead of ending the server.
     signal(SIGXFSZ, SIG_IGN);

@@ -1,6 +1,7 @@
 // zelstudy: the study player. Started by the course's web site with one argument, the
 // session ("semester=..;volume=..;date=..;id=..;editable=..;lect=..") or a link
 // "zelstudy:<the session, percent-encoded>"; "zelstudy --version" prints the version.
+#include "app/end_signals.h"
 #include "app/start_options.h"
 #include "app/zelstudy_app.h"
 #include "ui/message_box_qt.h"
@@ -25,5 +26,7 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list[i].toLocal8Bit().toStdString());
 
     CZelStudyApp zelstudy(std::move(args));
+    // The desktop's SIGTERM (logout, shutdown), SIGINT and SIGHUP end the run cleanly.
+    InstallEndSignals([&zelstudy](int) { zelstudy.EndAtOnce(); });
     return zelstudy.Run();
 }

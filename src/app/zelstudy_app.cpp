@@ -4,11 +4,19 @@
 #include "settings/config.h"
 #include "settings/work_folder.h"
 #include "audio/mp3_encoder.h"
+#include "audio/tts_client.h"
+#include "net/http_client.h"
+#include "ui/dialog.h"
 #include "net/study_api.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -44,7 +52,7 @@ int CZelStudyApp::Run() {
         ran = false;
     }
     ExitInstance();
-    return ran ? 0 : 1;
+    return ran || m_bEnding ? 0 : 1;
 }
 
 void CZelStudyApp::LoadSettings() { m_config.Load(); }
@@ -109,13 +117,18 @@ bool CZelStudyApp::InitInstance() {
     CleanTempFolder(m_config.m_bNetwork, m_config.m_bAutoDelete);
 
     CMainDlg dlg(m_tts, m_config);
+    struct Forget {
+        CMainDlg*& p;
+        ~Forget() { p = nullptr; }
+    } forget{m_pMainDlg};
+    m_pMainDlg = &dlg;
     const CNetResult session = LoadStudyInfo(m_args, dlg.Services().StudyInfo(), m_config);
     if (!session) {
         if (session.m_failure) MessageBox(StudyMessage(*session.m_failure), MB_OK);
         return false;
     }
-    if (!dlg.InitDialog()) return false;
-    RunMainWindow(dlg);
+    if (m_bEnding || !dlg.InitDialog()) return false;
+    if (!m_bEnding) RunMainWindow(dlg);
     return true;
 }
 
@@ -124,4 +137,37 @@ int CZelStudyApp::ExitInstance() {
     m_bStarted = false;
     UnlockWorkFolder();
     return 0;
+}
+
+void CZelStudyApp::EndAtOnce() {
+    if (m_bEnding) return;
+    m_bEnding = true;
+    // Nothing waits on the network any more: the transfer running now fails within a
+    // poll, the page's failure path runs without its box, and no later one starts.
+    AbortTransfers();
+    TTSAbortRequests();
+    // No question is asked from here on: a Yes/No box answers No, a dialog is cancelled.
+    SetMessageBoxHandler([](const std::string&, unsigned type) { return (type & MB_YESNO) ? IDNO : IDOK; });
+    SetModalDialogHook([](QDialog&) { return int(QDialog::Rejected); });
+    // The boxes and dialogs open now close as their Cancel or No (a box's Yes is never
+    // its result), innermost first, each when its own loop resumes.
+    std::vector<QPointer<QDialog>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) open.emplace_back(d);
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it) (*it)->reject();
+    if (!m_pMainDlg) return;
+    CMainDlg& dlg = *m_pMainDlg;
+    CZeServices& services = dlg.Services();
+    services.Player().Close();
+    services.Player2().Close();
+    // A take being recorded is not the learner's work yet (it is kept only once the page
+    // has read it back): it is dropped, never left half-written.
+    CZeRecorder& recorder = services.Recorder();
+    if (recorder.m_pWave) {
+        recorder.Close();
+        std::error_code ec;
+        std::filesystem::remove(recorder.RecordingPath(), ec);
+    }
+    dlg.EndDialog(IDOK);
 }

@@ -28,6 +28,14 @@ public:
     // argument), then the lock.
     int ExitInstance();
 
+    // Ends the run now, as closing the window does but without waiting or asking (the
+    // desktop's SIGTERM at logout, Ctrl+C): transfers and speech requests fail at once,
+    // open message boxes and dialogs close as their Cancel or No and later ones are not
+    // shown, the players stop, a take being recorded is dropped, and the window's run
+    // ends; ExitInstance then cleans up as at every end. Run's exit code is 0.
+    void EndAtOnce();
+    bool IsEnding() const { return m_bEnding; }
+
     // Takes the working folder's lock; false when another copy holds it.
     bool LockWorkFolder();
     void UnlockWorkFolder();
@@ -48,6 +56,8 @@ protected:
 private:
     std::vector<std::string> m_args;
     int m_nLockFd = -1;
+    CMainDlg* m_pMainDlg = nullptr;  // while InitInstance has the window
+    bool m_bEnding = false;
     bool m_bStarted = false;  // past the working folder: ExitInstance cleans it
 };
 

@@ -102,6 +102,9 @@ bool CAudioOutput::Start() {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (m_device) return true;
     m_fallback = false;
+    // Starting SDL's audio starts its event layer too, which would catch SIGINT and
+    // SIGTERM only to queue a quit event nobody reads: the program handles its signals.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         m_subsystem = true;
         if (OpenDevice()) return true;

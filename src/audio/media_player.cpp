@@ -1,7 +1,7 @@
 #include "audio/media_player.h"
 
 #include "settings/work_folder.h"
-#include "audio/audio_decoder.h"
+#include "decode/audio_decoder.h"
 #include "audio/audio_output.h"
 #include "audio/rec_buffer.h"
 #include "audio/speech_buffer.h"

@@ -33,15 +33,21 @@ struct Socket {
     }
 };
 
-// Waits until fd is ready for events; false on time-out or error.
+// Requests end at once after TTSAbortRequests.
+std::atomic<bool> g_aborted{false};
+
+// Waits until fd is ready for events; false on time-out, error or abort (checked every
+// 50 ms).
 bool WaitFor(int fd, short events, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        if (g_aborted.load()) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         pollfd p{fd, events, 0};
-        int r = poll(&p, 1, static_cast<int>(left));
+        int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+        if (r == 0) continue;
         if (r < 0 && errno == EINTR) continue;
         return r > 0;
     }
@@ -256,6 +262,8 @@ void TTSSetTimeouts(int nConnectMs, int nIoMs) {
     g_connectMs.store(std::clamp(nConnectMs, 1, 600000));
     g_ioMs.store(std::clamp(nIoMs, 1, 600000));
 }
+
+void TTSAbortRequests() { g_aborted.store(true); }
 
 void TTSGetTimeouts(int& nConnectMs, int& nIoMs) {
     nConnectMs = g_connectMs.load();

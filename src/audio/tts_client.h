@@ -54,6 +54,10 @@ int TTSBufferFree(void* pBlock);
 // 1..600000. Defaults: 3000 and 10000.
 void TTSSetTimeouts(int nConnectMs, int nIoMs);
 void TTSGetTimeouts(int& nConnectMs, int& nIoMs);
+// From now on every wait of a request on the server fails at once (a running one within
+// 50 ms), so no request holds the program. For a program that must end now; there is no
+// way back.
+void TTSAbortRequests();
 
 // Checks that bytes hold a complete RIFF/WAVE file: the RIFF header, a PCM "fmt " chunk
 // and a "data" chunk, every chunk inside the bytes.

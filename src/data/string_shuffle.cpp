@@ -3,14 +3,17 @@
 #include "data/typed_arrays.h"
 #include "text/tick_count.h"
 
-#include <random>
 #include <utility>
 #include <vector>
 
 void ShuffleStrings(CKsStringArray& array) {
+    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(TickCount()));
+    ShuffleStrings(array, generator);
+}
+
+void ShuffleStrings(CKsStringArray& array, std::minstd_rand& generator) {
     const int count = array.GetSize();
     if (count <= 1) return;
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(TickCount()));
     std::vector<int> order(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         order[static_cast<size_t>(i)] = i;

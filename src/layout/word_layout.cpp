@@ -204,3 +204,15 @@ std::string StripBlankMarks(std::string_view text) {
     }
     return out;
 }
+
+int SmallestFitPixels(int fullPixels) {
+    return std::max(1, (fullPixels * 6 + 9) / 10);
+}
+
+CTextFit FitTextToWidth(int fullPixels, int boxWidth, const std::function<int(int)>& widthAt) {
+    if (fullPixels <= 0) return {fullPixels, false};
+    const int smallest = SmallestFitPixels(fullPixels);
+    for (int px = fullPixels; px >= smallest; --px)
+        if (widthAt(px) <= boxWidth) return {px, false};
+    return {smallest, true};
+}

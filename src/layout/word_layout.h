@@ -7,6 +7,7 @@
 // user interface supplies one on its font metrics), and the drawing of words and blanks
 // lives with the user interface.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,3 +153,15 @@ class CWordLayout {
 
 // The text with every "<B>" and "</B>" removed.
 std::string StripBlankMarks(std::string_view text);
+
+// How a text that must stay inside a box (a typed answer in its blank) is drawn: at the
+// full size when it fits; else at the largest smaller size, down to 60 % of the full size,
+// at which it fits; else at that smallest size and cut at the box's right edge (cut set).
+struct CTextFit {
+    int pixels = 0;
+    bool cut = false;
+};
+// widthAt(pixels) is the text's width at a font size in pixels.
+CTextFit FitTextToWidth(int fullPixels, int boxWidth, const std::function<int(int)>& widthAt);
+// The smallest size FitTextToWidth goes down to: 60 % of the full size, rounded up.
+int SmallestFitPixels(int fullPixels);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -177,6 +178,11 @@ struct CurlTransfer {
         const CHttpTimeouts& t = HttpTimeouts();
         Touch();
         while (!done) {
+            if (TransfersAborted()) {
+                done = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 done = true;
@@ -285,6 +291,14 @@ CHttpTimeouts& HttpTimeouts() {
     static CHttpTimeouts t;
     return t;
 }
+
+namespace {
+std::atomic<bool> g_aborted{false};
+}  // namespace
+
+void AbortTransfers() { g_aborted.store(true); }
+
+bool TransfersAborted() { return g_aborted.load(); }
 
 bool HasHttpScheme(std::string_view url) { return StartsWithNoCase(url, "http://"); }
 

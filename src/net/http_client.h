@@ -23,6 +23,12 @@ struct CHttpTimeouts {
 // tests shorten them.
 CHttpTimeouts& HttpTimeouts();
 
+// Ends every transfer at once as failed without an answer: those running within a poll
+// (50 ms), later ones before they connect. The program calls it when it must end now;
+// there is no way back.
+void AbortTransfers();
+bool TransfersAborted();
+
 // Splits "host[:port][/path]" (scheme already removed). The port follows the last ":"
 // of the host part; 80 without one. False when the host is empty or the port is not
 // 1..65535.

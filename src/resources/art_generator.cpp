@@ -701,9 +701,14 @@ void DrawArea(QPainter& p, const SkinArea& a) {
         break;
     }
     case AreaKind::MarkCard:
-        DrawMarkCard(p, QRectF(a.left, a.top, 123, 132));
+        DrawMarkCard(p, QRectF(a.left, a.top, 120, 132));
         break;
     case AreaKind::Slot: break;  // the track picture covers it
+    case AreaKind::Legend:
+        p.setPen(kLabel);
+        p.setFont(MakeFont(11, true));
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(a.label));
+        break;
     }
     p.setBrush(Qt::NoBrush);
 }

@@ -29,8 +29,9 @@ constexpr ArtEntry kArt[] = {
     {144, 19, 76, K::TitleButton, "X", G::Caption},
     {259, 121, 660, K::DictionaryButton, "사전\nDictionary", G::Side},
     {194, 40, 40, K::ChoiceCheck, "", G::Panel},
-    {196, 123, 132, K::WrongMark, "X", G::Panel},
-    {197, 123, 132, K::RightMark, "O", G::Panel},
+    // 120 wide: the LS test page draws them at x 743 of its 864.
+    {196, 120, 132, K::WrongMark, "X", G::Panel},
+    {197, 120, 132, K::RightMark, "O", G::Panel},
     {193, 131, 29, K::ListRow, "", G::Row},
 
     // Page skins
@@ -117,8 +118,9 @@ constexpr ArtEntry kArt[] = {
     {210, 38, 96, K::Button, "어휘", G::Page},
     {200, 38, 96, K::Button, "연속", G::Page},
     {207, 38, 96, K::Button, "인쇄", G::Page},
-    {201, 38, 84, K::Button, "<", G::Page},
-    {208, 38, 84, K::Button, ">", G::Page},
+    // The repeat count's stepper: faces of their own, unlike the sentence arrows.
+    {201, 38, 84, K::Button, "-", G::Page},
+    {208, 38, 84, K::Button, "+", G::Page},
     {231, 11, 16, K::SliderThumbActive, "", G::Page},
     {234, 11, 16, K::SliderThumb, "", G::Page},
     {232, 397, 16, K::SliderTrack, "", G::Page},
@@ -226,9 +228,14 @@ constexpr SkinArea kAreas[] = {
     // LS study
     {198, 0, 0, 864, 25, A::TabRow, ""},
     {198, 0, 666, 864, 732, A::ControlBar, ""},
-    {198, 18, 40, 722, 657, A::Editor, ""},  // red corrections are drawn here
+    // The passage starts at y 40; the well reaches higher to hold the red corrections drawn
+    // above the blanks of the first line.
+    {198, 18, 28, 722, 657, A::Editor, ""},
     {198, 741, 33, 861, 181, A::Picture, ""},
     {198, 741, 230, 859, 659, A::Panel, "어휘"},
+    // The slider above and the narrow gaps between the count boxes leave no room for a
+    // label over each: one legend names the three in order.
+    {198, 20, 700, 172, 720, A::Legend, "빈칸 · 정답 · 오답"},
     {198, 181, 700, 234, 720, A::Well, ""},
     {198, 253, 700, 302, 720, A::Well, ""},
     {198, 353, 700, 398, 720, A::Well, ""},
@@ -278,7 +285,8 @@ constexpr SkinArea kAreas[] = {
     {261, 102, 690, 194, 710, A::Well, "진행"},
     // WS check-up
     {293, 0, 666, 864, 732, A::ControlBar, ""},
-    {293, 22, 20, 842, 648, A::Editor, ""},
+    // The text starts at y 20; the well reaches higher for the corrections of the first line.
+    {293, 22, 3, 842, 648, A::Editor, ""},
     {293, 56, 692, 107, 709, A::Well, "빈칸"},
     {293, 130, 692, 179, 709, A::Well, "정답"},
     {293, 225, 692, 272, 709, A::Well, "오답"},

@@ -54,6 +54,7 @@ enum class AreaKind {
     TabRow,     // the strip of topic or test tabs
     ControlBar, // the strip of player buttons at the bottom
     Slot,       // the groove a slider sits in
+    Legend,     // a caption, right-aligned in its box, naming the boxes to its right
 };
 
 struct SkinArea {

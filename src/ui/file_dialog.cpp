@@ -29,7 +29,7 @@ QStringList NameFiltersFromPairs(std::string_view filter) {
 }
 
 bool PromptSaveFile(QWidget* parent, std::string_view defaultExt, std::string_view filter,
-                    const std::string& defaultName, std::string& path) {
+                    const std::string& defaultName, std::string& path, const QString& folder) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -37,6 +37,7 @@ bool PromptSaveFile(QWidget* parent, std::string_view defaultExt, std::string_vi
     const QStringList filters = NameFiltersFromPairs(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(FromCp949(defaultExt));
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
     if (!defaultName.empty()) dialog.selectFile(FromCp949(defaultName));
     if (ExecModal(dialog) != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();

@@ -3,9 +3,17 @@
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/tick_count.h"
+#include "text/strutil.h"
+#include "ui/font.h"
 #include "ui/image_button.h"
+#include "ui/qt_text.h"
 #include "ui/services.h"
+#include "ui/text_draw.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -27,7 +35,11 @@ const char* const kCompleteQuestion =
     "녹음을 완료 하시겠습니까?\n녹음이 완료되면 더이상의 녹음 수정은 불가능하니, 녹음된 내용을 수정을 하실려면 "
     "녹음완료 버턴을 누르기 전에 해 주세요";
 
+const char* const kCompletedNote = "녹음완료";
+
 } // namespace
+
+const QColor CRecPage::kCompletedGrey(0xb0, 0xbc, 0xc8);
 
 CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
@@ -245,4 +257,31 @@ void CRecPage::EnableButton(int id, bool enable, bool highlight) {
         button->EnableButton(enable);
         button->SetHighlight(enable && highlight);
     }
+}
+
+void CRecPage::DrawCompletedUnit(QPainter& dc, const std::vector<std::string>& items, const QRect& area,
+                                 const QRect& timeBox) const {
+    CZeFont note;
+    note.SetFontEx(-PointsToPixels(15), true, Msg("굴림"), QColor(255, 255, 255));
+    note.DrawTextColoured(dc, Msg(kCompletedNote), timeBox, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (items.empty() || area.width() <= 0 || area.height() <= 0) return;
+    CZeFont font;
+    font.SetFontEx(-PointsToPixels(14), false, Msg("굴림"), kCompletedGrey);
+    const QFontMetrics metrics(font.GetFont());
+    const int line = metrics.height() + 8;
+    const int count = static_cast<int>(items.size());
+    const int rows = std::max(1, area.height() / line);
+    const int columns = (count + rows - 1) / rows;
+    const int width = area.width() / columns;
+    dc.save();
+    dc.setFont(font.GetFont());
+    dc.setPen(kCompletedGrey);
+    dc.setBackgroundMode(Qt::TransparentMode);
+    for (int i = 0; i < count; ++i) {
+        const QRect cell(area.left() + (i / rows) * width + 10, area.top() + (i % rows) * line, width - 20, line);
+        const QString text = FromCp949(StrFormat("%d. ", i + 1) + items[static_cast<size_t>(i)]);
+        dc.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    metrics.elidedText(text.simplified(), Qt::ElideRight, cell.width()));
+    }
+    dc.restore();
 }

@@ -12,11 +12,14 @@
 #include "ui/image_button.h"
 #include "ui/page.h"
 
+#include <QColor>
 #include <QRect>
 
 #include <filesystem>
 #include <map>
 #include <span>
+#include <string>
+#include <vector>
 
 
 class CRecPage : public CZePage {
@@ -77,6 +80,10 @@ public:
     int m_nRecMs = 0;
     unsigned m_dwRecStart = 0;
 
+    // The grey of a completed unit's items (DrawCompletedUnit): 4.5:1 or more on the
+    // recording pages' panels.
+    static const QColor kCompletedGrey;
+
 protected:
     // Plays the native speaker's audio of the current item (Read). The default does nothing.
     virtual void ReadItem() {}
@@ -94,6 +101,12 @@ protected:
     bool AddImageButtons(std::span<const CImageButtonDef> table);
     CKsImgButton* Button(int id) const;
     void EnableButton(int id, bool enable, bool highlight = false);
+
+    // What a completed unit shows instead of an empty page: "녹음완료" in the time box and
+    // the items' texts (CP949), numbered and greyed, one a line in area, in as many
+    // columns as they need, each cut with an ellipsis at its column's edge.
+    void DrawCompletedUnit(QPainter& dc, const std::vector<std::string>& items, const QRect& area,
+                           const QRect& timeBox) const;
 
 private:
     std::map<int, CKsImgButton*> m_buttons;

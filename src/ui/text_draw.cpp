@@ -62,3 +62,13 @@ QRect DrawTextFormat(QPainter& dc, const QString& text, const QRect& rect, unsig
     }
     return used;
 }
+
+QRect DrawOutlinedText(QPainter& dc, const QString& text, const QRect& rect, unsigned format, const QColor& outline) {
+    const QPen pen = dc.pen();
+    dc.setPen(outline);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if ((dx || dy) && dx * dx + dy * dy <= 5) DrawTextFormat(dc, text, rect.translated(dx, dy), format);
+    dc.setPen(pen);
+    return DrawTextFormat(dc, text, rect, format);
+}

@@ -1,6 +1,7 @@
 // Formatted text drawing with the program's alignment flags (the DT_ values pages pass)
 // mapped to Qt. Texts are CP949; "\r\n" breaks a line.
 #pragma once
+#include <QColor>
 #include <QRect>
 #include <QString>
 
@@ -36,3 +37,8 @@ QString TextForDrawing(std::string_view cp949, unsigned format);
 // the result is rect with its right and bottom moved to fit the text (the width is kept
 // for word-broken text). Without it, the result is the rectangle the text occupies.
 QRect DrawTextFormat(QPainter& dc, const QString& text, const QRect& rect, unsigned format);
+
+// Draws text like DrawTextFormat in the painter's pen over a 2-pixel outline in outline:
+// for a colour that would not stand out on its own from what lies behind it (pure red on
+// a pure-blue band gets a black outline and reads at 5.25:1).
+QRect DrawOutlinedText(QPainter& dc, const QString& text, const QRect& rect, unsigned format, const QColor& outline);

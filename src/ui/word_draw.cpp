@@ -47,6 +47,35 @@ void DrawHLine(QPainter& dc, int x1, int x2, int y, const QColor& colour) {
     if (x2 > x1) dc.fillRect(QRect(x1, y, x2 - x1, 1), colour);
 }
 
+void DrawFittedText(QPainter& dc, std::string_view text, const QRect& rect) {
+    if (text.empty() || rect.width() <= 0) return;
+    const QString s = FromCp949(text);
+    QFont font = dc.font();
+    const int full = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    auto sized = [&](int px) {
+        QFont f = font;
+        f.setPixelSize(px);
+        return f;
+    };
+    if (QFontMetrics(font).horizontalAdvance(s) <= rect.width()) {
+        DrawTextFormat(dc, s, rect, kWordFormat);
+        return;
+    }
+    // A shrunk or cut text keeps a pixel clear of each side.
+    const QRect inner = rect.adjusted(1, 0, -1, 0);
+    const CTextFit fit =
+        FitTextToWidth(full, inner.width(), [&](int px) { return QFontMetrics(sized(px)).horizontalAdvance(s); });
+    dc.save();
+    dc.setFont(sized(fit.pixels));
+    if (fit.cut) {
+        const QString cut = QFontMetrics(dc.font()).elidedText(s, Qt::ElideRight, inner.width());
+        DrawTextFormat(dc, cut, inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    } else {
+        DrawTextFormat(dc, s, inner, kWordFormat);
+    }
+    dc.restore();
+}
+
 void DrawBlank(QPainter& dc, const CZeBlank& blank, int flags, const QColor& linePen, int dx, int dy) {
     const CZeRect box{blank.m_rcBox.left + dx, blank.m_rcBox.top + dy, blank.m_rcBox.right + dx,
                       blank.m_rcBox.bottom + dy};
@@ -55,7 +84,9 @@ void DrawBlank(QPainter& dc, const CZeBlank& blank, int flags, const QColor& lin
         text = &blank.m_strRight;
     else if (flags & BLANK_LEARNER)
         text = &blank.m_strLearner;
-    if (text) DrawWordText(dc, *text, Grown(blank.m_rcBox, dx, dy));
+    // A typed answer may be wider than its blank: it is fitted, never drawn over the
+    // neighbouring words.
+    if (text) DrawFittedText(dc, *text, Grown(blank.m_rcBox, dx, dy));
     if (flags & BLANK_UNDERLINE) DrawHLine(dc, box.left - 2, box.right + 2, box.bottom + 2, linePen);
     if ((flags & BLANK_MARK_WRONG) && blank.IsWrong())
         DrawHLine(dc, box.left - 2, box.right + 2, (box.top + box.bottom) / 2, QColor(255, 0, 0));

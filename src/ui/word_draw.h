@@ -41,5 +41,9 @@ void FillRegion(QPainter& dc, const CZeRegion& region, const QColor& colour);
 void DrawBlank(QPainter& dc, const CZeBlank& blank, int flags, const QColor& linePen, int dx = 0, int dy = 0);
 // Every blank in order, unmoved.
 void DrawAllBlanks(QPainter& dc, const CZeBlankMgr& blanks, int flags, const QColor& linePen);
+// A typed text (CP949) centred on one line in rect with the painter's font and pen, never
+// outside rect: shrunk until it fits, down to 60 % of the font's size, and below that cut
+// at rect's right edge with an ellipsis (FitTextToWidth).
+void DrawFittedText(QPainter& dc, std::string_view text, const QRect& rect);
 // A 1-pixel line in colour from (x1, y) up to, not including, (x2, y).
 void DrawHLine(QPainter& dc, int x1, int x2, int y, const QColor& colour);

@@ -1,5 +1,5 @@
-#include "audio/mp3_decoder.h"
-#include "audio/wave_reader.h"
+#include "decode/mp3_decoder.h"
+#include "decode/wave_reader.h"
 
 #include "audio_test_util.h"
 

@@ -542,7 +542,7 @@ TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
         // SS with its lecture offered opens on the lecture page's place (page 0).
         dlg.SendCommand(IDC_SS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_SS);
-        EXPECT_EQ(dlg.m_strTitle, "Sentense & Speaking - Lecture");
+        EXPECT_EQ(dlg.m_strTitle, "Sentence & Speaking - Lecture");
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled());
     });
     EXPECT_EQ(app.Run(), 0);
@@ -652,7 +652,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
         dlg.SendCommand(IDC_SS);
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0], U("학습이 완료되지 않았습니다.\n중지하시겠습까?"));
+        EXPECT_EQ(messages[0], U("학습이 완료되지 않았습니다.\n중지하시겠습니까?"));
         EXPECT_EQ(messages[1], U("강좌파일 수신에러"));
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
@@ -1049,7 +1049,7 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         EXPECT_NE(page->m_pBrowser->GetLocationURL().find("Rc_onlineStudy.asp"), std::string::npos);
     });
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(messages, std::vector<std::string>{U("학습이 완료되지 않았습니다.\n중지하시겠습까?")});
+    EXPECT_EQ(messages, std::vector<std::string>{U("학습이 완료되지 않았습니다.\n중지하시겠습니까?")});
 }
 
 // A page that greets the learner with a box on activation (the VS recording page's
@@ -1096,7 +1096,7 @@ TEST_F(PlayerRunTest, WhereSsAndWsOpen) {
     };
     const Case cases[] = {
         // No lecture today: SS opens on its study page with the lecture button disabled.
-        {Session("20080619", "SS"), MODULE_SS, "Sentense & Speaking - Study", false},
+        {Session("20080619", "SS"), MODULE_SS, "Sentence & Speaking - Study", false},
         // A reviewer lands on the WS revision page.
         {"semester=ESL5;volume=Vol04;date=20080619;id=revwr;editable=400;lect=WS", MODULE_WS,
          "Writing & Speaking - Revision", true},

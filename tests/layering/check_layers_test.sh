@@ -1,8 +1,9 @@
 #!/bin/sh
 # scripts/check-layers against copies of the source tree: it passes on the tree as it is
 # and fails on each planted fault (an upward include of app/, a Qt header below the user
-# interface, in a new library folder, in a module's plain rules, one module's header in
-# another module's folder, a folder it names gone).
+# interface, in a new library folder, in a module's plain rules, a sound-device header in
+# the decoders or the voice analysis, one module's header in another module's folder, a
+# folder it names gone).
 root=${1:?source root}
 check="$root/scripts/check-layers"
 work=$(mktemp -d)
@@ -36,7 +37,15 @@ for dir in text data settings net audio ui modules; do
     expect fail "app/ included from src/$dir"
 done
 
-for dir in text data settings net audio; do
+for dir in decode voice; do
+    for header in '"audio/media_player.h"' '<SDL2/SDL.h>' '<alsa/asoundlib.h>'; do
+        fresh
+        printf '#include %s\n' "$header" >"$work/tree/src/$dir/planted.cpp"
+        expect fail "$header included from src/$dir"
+    done
+done
+
+for dir in text data settings net decode audio voice; do
     fresh
     printf '#include <QString>\n' >"$work/tree/src/$dir/planted.cpp"
     expect fail "Qt included from src/$dir"
@@ -68,7 +77,7 @@ fresh
 printf '#include "modules/vs/vs_sheet.h"\n#include "modules/module.h"\n' >"$work/tree/src/modules/vs/planted.cpp"
 expect pass "a module's own headers and the shared ones"
 
-for dir in settings net; do
+for dir in settings net decode voice; do
     fresh
     rm -rf "$work/tree/src/$dir"
     expect fail "src/$dir missing"

@@ -267,3 +267,27 @@ TEST(WordLayout, StripBlankMarks) {
 }
 
 } // namespace
+
+// A text 10 pixels wide per pixel of font size (so 5 letters at 2 pixels each per size).
+TEST(TextFit, ShrinksDownToSixtyPercentThenCuts) {
+    auto width = [](int perPixel) { return [perPixel](int px) { return px * perPixel; }; };
+    struct Case {
+        int full, box, perPixel;
+        CTextFit want;
+    } cases[] = {
+        {20, 200, 10, {20, false}}, // fits at the full size
+        {20, 199, 10, {19, false}}, // one pixel too wide: one size smaller
+        {20, 150, 10, {15, false}}, // the largest size that fits, not the smallest
+        {20, 120, 10, {12, false}}, // exactly 60 %
+        {20, 119, 10, {12, true}},  // not even 60 % fits: cut at 60 %
+        {19, 100, 10, {12, true}},  // 60 % of 19 rounds up to 12
+        {20, 0, 10, {12, true}},
+    };
+    for (const Case& c : cases) {
+        const CTextFit fit = FitTextToWidth(c.full, c.box, width(c.perPixel));
+        EXPECT_EQ(fit.pixels, c.want.pixels) << c.full << " in " << c.box;
+        EXPECT_EQ(fit.cut, c.want.cut) << c.full << " in " << c.box;
+    }
+    EXPECT_EQ(SmallestFitPixels(20), 12);
+    EXPECT_EQ(SmallestFitPixels(1), 1);
+}

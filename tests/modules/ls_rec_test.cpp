@@ -3,8 +3,9 @@
 // back; the native sentence on the second player; the button table and screenshots.
 #include "ls_test_support.h"
 #include "audio/audio_output.h"
-#include "audio/mp3_decoder.h"
+#include "decode/mp3_decoder.h"
 #include "modules/ls/ls_rec_page.h"
+#include "grab_support.h"
 #include "modules/ls/ls_rules.h"
 #include "../test_support.h"
 #include "ui/image_button.h"
@@ -285,7 +286,10 @@ TEST_F(LsRecTest, CompletedOnTheServerAndFetchedBackAfterARestart) {
     EXPECT_FALSE(Enabled(CRecPage::IDC_REC));
     m_page->SendCommand(CRecPage::IDC_PLAY);
     EXPECT_TRUE(m_main->m_player.m_bPlaying);
-    Shot("rec-completed");
+    // The page lists the topic's sentences, greyed, and says the topic is done.
+    const QImage done = Shot("rec-completed");
+    EXPECT_GT(CountColour(done, CLsRecPage::CompletedListRect(), CRecPage::kCompletedGrey.rgb()), 3 * 30);
+    EXPECT_GT(CountColour(done, CLsRecPage::TimeRect(), qRgb(255, 255, 255)), 40);
 
     // A new run: the holder knows the topic is recorded but not the data.
     m_page->ActivatePage(0);

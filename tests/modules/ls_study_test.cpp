@@ -1,6 +1,7 @@
 // The LS study page: sentence and continuous playback on the real player (SDL's dummy
 // output), placed with SeekTo and stepped with timer 1; the blanks, the fill-out and its
 // upload on a study server of our own; topic gating, Save MP3, and screenshots.
+#include "grab_support.h"
 #include "ls_test_support.h"
 #include "modules/ls/ls_rules.h"
 #include "modules/ls/ls_study_page.h"
@@ -13,7 +14,10 @@
 #include "net/data_transfer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QImage>
 
 namespace {
@@ -411,7 +415,7 @@ TEST_F(LsStudyTest, TopicGating) {
     // Another module: the question.
     m_answer = IDNO;
     EXPECT_EQ(m_page->QueryStop(1, 0), 0);
-    EXPECT_EQ(m_messages.back(), K("학습이 완료되지 않았습니다.\n중지하시겠습까?"));
+    EXPECT_EQ(m_messages.back(), K("학습이 완료되지 않았습니다.\n중지하시겠습니까?"));
     m_answer = IDYES;
     FillAll({"trip", "reserve", "budget", "four", "days"});
     m_page->SubmitFillOut();
@@ -424,7 +428,7 @@ TEST_F(LsStudyTest, TopicGating) {
     m_messages.clear();
     m_page->SendCommand(CLsStudyPage::IDC_TOPIC1);
     EXPECT_EQ(m_page->m_nTopic, 0);
-    EXPECT_EQ(Count(K("학습이 완료되지 않았습니다.\n중지하시겠습까?")), 1);
+    EXPECT_EQ(Count(K("학습이 완료되지 않았습니다.\n중지하시겠습니까?")), 1);
     // Back on the page, the last topic opens again.
     m_page->ActivatePage(0);
     m_sheet->m_nLastTopic = 1;
@@ -442,16 +446,32 @@ TEST_F(LsStudyTest, SaveMp3WritesTheTopicsMp3) {
     m_page->ActivatePage(1);
     EXPECT_TRUE(m_page->Button(CLsStudyPage::IDC_MP3)->isEnabled());
     std::string chosen;
+    QString offered, folder;
     SetModalDialogHook([&](QDialog& dialog) {
         auto* fd = dynamic_cast<QFileDialog*>(&dialog);
         if (!fd) return static_cast<int>(QDialog::Rejected);
         EXPECT_EQ(fd->defaultSuffix(), "mp3");
+        offered = fd->selectedFiles().value(0);
+        folder = fd->directory().absolutePath();
         fd->selectFile(QString::fromStdString(chosen));
         return static_cast<int>(QDialog::Accepted);
     });
     chosen = (m_dir / "saved.mp3").string();
+    m_sheet->m_lsFile.GetTopic(0)->m_audio.m_strPath = "C:\\lessons\\ls\\jeju trip.mp3";
     m_page->SendCommand(CLsStudyPage::IDC_MP3);
     EXPECT_EQ(m_messages.back(), K("파일이 저장되었습니다."));
+    // The topic's file name, without its folder, in the learner's music folder (or home).
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (music.isEmpty() || !QDir(music).exists()) music = QDir::homePath();
+    EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("jeju trip.mp3"));
+    EXPECT_EQ(folder, QDir(music).absolutePath());
+    // Without a name: the day and the topic; the folder of the last save, for the run.
+    m_sheet->m_lsFile.GetTopic(0)->m_audio.m_strPath.clear();
+    chosen = (m_dir / "again.mp3").string();
+    m_page->SendCommand(CLsStudyPage::IDC_MP3);
+    EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("20080619_LS_Topic1.mp3"));
+    EXPECT_EQ(folder, QDir(QString::fromStdString(m_dir.string())).absolutePath());
+    chosen = (m_dir / "saved.mp3").string();
     const std::vector<char> saved = ReadAll(m_dir / "saved.mp3");
     EXPECT_EQ(saved, mp3);
     chosen = "/proc/x.mp3"; // no file can be made there
@@ -509,3 +529,60 @@ TEST_F(LsStudyTest, ScreenshotOfAnOpenTopicWithTheAnswerBox) {
 }
 
 } // namespace
+
+namespace {
+
+// Blank i's box grown by 2 pixels: where its text may be drawn.
+QRect Grown(const CZeBlank& b) {
+    return QRect(b.m_rcBox.left - 2, b.m_rcBox.top - 2, b.m_rcBox.Width() + 4, b.m_rcBox.Height() + 4);
+}
+
+} // namespace
+
+TEST_F(LsStudyTest, CorrectionsReadOnTheBlueBandAndAboveTheFirstLine) {
+    Open();
+    EXPECT_TRUE(m_page->Button(CLsStudyPage::IDC_SUBMIT)->isEnabled());
+    FillAll({"journey", "reserved", "budget", "four", "weeks"});
+    m_page->SubmitFillOut();
+    ASSERT_TRUE(m_page->m_bDone);
+    // Submitted: its button no longer looks as if it did something.
+    EXPECT_FALSE(m_page->Button(CLsStudyPage::IDC_SUBMIT)->isEnabled());
+    m_page->SelectSentence(0, 0, 1); // the blue band on the first sentence
+    const QImage img = Shot("study-corrections-on-band");
+    const QImage skin = m_page->m_bmpSkin.toImage();
+    const CZeBlank& first = *m_page->m_blanks[0];
+    ASSERT_EQ(first.m_rcBox.top, 40); // on the first line
+    const QRect above(first.m_rcBox.left - 6, first.m_rcBox.top + 3 - first.m_rcBox.Height(),
+                      first.m_rcBox.Width() + 12, first.m_rcBox.Height());
+    // The correction lies partly on the blue band, and its red stands out from what is
+    // drawn right around it.
+    EXPECT_GT(CountColour(img, above, qRgb(0, 0, 255)), 10);
+    EXPECT_GE(TextContrastInBox(img, above, qRgb(255, 0, 0)), kMinTextContrast);
+    // The artwork behind the correction is the dark well, not the frame around it.
+    EXPECT_GE(WorstContrastBehindText(img, skin, above, qRgb(255, 0, 0)), kMinTextContrast);
+}
+
+TEST_F(LsStudyTest, ATypedAnswerWiderThanItsBlankStaysInside) {
+    Open();
+    const CZeBlank& blank = *m_page->m_blanks[0]; // "trip"
+    m_page->SelectBlank(-1, 1);
+    const QImage empty = m_page->grab().toImage();
+    const QRect box = Grown(blank);
+    const QRect line(18, box.top(), 704, box.height());
+    // Slightly too wide: drawn smaller, whole (clear of both edges of its box).
+    Type(0, "TRIP");
+    m_page->SelectBlank(-1, 1);
+    const QImage shrunk = Shot("study-wide-answer");
+    QRect drawn = DifferenceBox(empty, shrunk, line);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(box.contains(drawn)) << drawn.left() << ".." << drawn.right() << " in " << box.left() << ".."
+                                     << box.right();
+    EXPECT_GT(drawn.left(), box.left());
+    EXPECT_LT(drawn.right(), box.right());
+    // Far too wide: cut at the box's edge, still never over the neighbouring words.
+    Type(0, "SOMETHING MUCH LONGER THAN A TRIP");
+    m_page->SelectBlank(-1, 1);
+    drawn = DifferenceBox(empty, m_page->grab().toImage(), line);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(box.contains(drawn));
+}

@@ -2,6 +2,7 @@
 // finished test on a study server of our own, topic gating, the 30-question limit,
 // speaking the question through the real text-to-speech server, the passage window, and
 // screenshots.
+#include "grab_support.h"
 #include "ls_test_support.h"
 #include "modules/ls/ls_test_page.h"
 #include "modules/ls/ls_topic_view.h"
@@ -234,7 +235,7 @@ TEST_F(LsTestPageTest, TopicGating) {
     m_page->SelectTopic(4, 0);
     m_answer = IDNO;
     EXPECT_EQ(m_page->QueryStop(1, 0), 0);
-    EXPECT_EQ(m_messages.back(), K("TEST가 완료되지 않았습니다.\n중지하시겠습까?"));
+    EXPECT_EQ(m_messages.back(), K("TEST가 완료되지 않았습니다.\n중지하시겠습니까?"));
 }
 
 TEST_F(LsTestPageTest, ThirtyOneQuestionsStoreThirty) {
@@ -289,12 +290,17 @@ TEST_F(LsTestPageTest, PassageWindow) {
     CLSTopicViewDlg* view = m_page->TopicView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QString::fromUtf8("지문보기"));
-    EXPECT_EQ(view->size(), QSize(500, 400));
-    EXPECT_EQ(view->TextBox()->geometry(), QRect(10, 10, 480, 380));
+    EXPECT_EQ(view->width(), 500);
+    EXPECT_EQ(view->TextBox()->geometry(), view->rect().adjusted(10, 10, -10, -10));
+    // Never over the question or the right/wrong mark.
+    auto onScreen = [&](const QRect& r) { return QRect(m_page->mapToGlobal(r.topLeft()), r.size()); };
+    EXPECT_FALSE(view->frameGeometry().intersects(onScreen(CLsTestPage::QuestionRect()))) << view->geometry().y();
+    EXPECT_FALSE(view->frameGeometry().intersects(onScreen(QRect(CLsTestPage::MarkAt(), QSize(120, 132)))));
     EXPECT_TRUE(view->TextBox()->toPlainText().isEmpty()); // not yet
     PumpFor(700);
     const QString text = view->TextBox()->toPlainText();
-    EXPECT_TRUE(text.startsWith("Minho's family is planning a trip to Jeju.His father"))
+    // One space between two sentences.
+    EXPECT_TRUE(text.startsWith("Minho's family is planning a trip to Jeju. His father"))
         << text.toStdString();
     EXPECT_FALSE(text.contains("<B>"));
     EXPECT_TRUE(view->TextBox()->isReadOnly());
@@ -333,6 +339,32 @@ TEST_F(LsTestPageTest, ScreenshotOfARunningTestWithTheMarker) {
         for (int x = 743; x < 783; ++x)
             differ += img.pixel(x, y) != skin.pixel(x, y);
     EXPECT_GT(differ, 50);
+}
+
+TEST_F(LsTestPageTest, TheCheckLeavesTheNumberAloneAndTextsKeepTheirMargins) {
+    Open({{2, 1}});
+    const QImage before = m_page->grab().toImage();
+    Click(3);
+    const QImage after = Shot(m_page, "test-margins");
+    // Every white pixel of the chosen number is still there: the check is drawn beside it.
+    const QRect number = CLsTestPage::NumberTextRect(2);
+    const int white = CountColour(before, number, qRgb(255, 255, 255));
+    ASSERT_GT(white, 20);
+    EXPECT_EQ(CountColour(after, number, qRgb(255, 255, 255)), white);
+    EXPECT_FALSE(DifferenceBox(before, after, CLsTestPage::NumberCell(2).adjusted(-10, 0, 0, 0)).isEmpty());
+    // The mark's card fits on the page.
+    EXPECT_LE(CLsTestPage::MarkAt().x() + m_main->m_bmpRight.GetBitmapSize().width(), m_page->width());
+    // No text within 8 pixels of the question box's and the choice texts' edges.
+    const QImage skin = m_page->m_bmpSkin.toImage();
+    const QRect q = CLsTestPage::QuestionRect();
+    EXPECT_FALSE(DifferenceBox(skin, before, q).isEmpty());
+    EXPECT_TRUE(DifferenceBox(skin, before, QRect(q.left(), q.top(), 8, q.height())).isEmpty());
+    EXPECT_TRUE(DifferenceBox(skin, before, QRect(q.left(), q.top(), q.width(), 8)).isEmpty());
+    for (int r = 0; r < 4; ++r) {
+        const QRect c = CLsTestPage::ChoiceTextRect(r);
+        EXPECT_FALSE(DifferenceBox(skin, before, c).isEmpty()) << r;
+        EXPECT_TRUE(DifferenceBox(skin, before, QRect(c.left(), c.top(), 8, c.height())).isEmpty()) << r;
+    }
 }
 
 } // namespace

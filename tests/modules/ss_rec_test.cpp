@@ -4,6 +4,7 @@
 #include "modules/ss/ss_rec_page.h"
 #include "../test_support.h"
 #include "audio/audio_output.h"
+#include "grab_support.h"
 #include "ss_fixture.h"
 #include "ui/image_button.h"
 #include "../tone_microphone.h"
@@ -125,10 +126,14 @@ TEST_F(SsRecTest, ButtonTable) {
     Record();
     m_page->SendCommand(B::IDC_NEXT);
     Record();
+    // On the last sentence there is nothing for "->" to open.
     check({"all recorded",
-           {B::IDC_READ, B::IDC_REC, B::IDC_PREV, B::IDC_NEXT, B::IDC_COMPLETE, B::IDC_PLAY},
-           {B::IDC_AUTO},
+           {B::IDC_READ, B::IDC_REC, B::IDC_PREV, B::IDC_COMPLETE, B::IDC_PLAY},
+           {B::IDC_AUTO, B::IDC_NEXT},
            {}});
+    m_page->SendCommand(B::IDC_PREV);
+    check({"all recorded, an earlier sentence", {B::IDC_PREV, B::IDC_NEXT, B::IDC_COMPLETE}, {}, {}});
+    m_page->SendCommand(B::IDC_NEXT);
     StartTake(); // recording the last one again
     check({"all recorded, recording",
            {B::IDC_COMPLETE, B::IDC_REC},
@@ -143,6 +148,10 @@ TEST_F(SsRecTest, ButtonTable) {
            {B::IDC_PLAY, B::IDC_PAUSE, B::IDC_STOP},
            {B::IDC_READ, B::IDC_REC, B::IDC_PREV, B::IDC_NEXT, B::IDC_AUTO, B::IDC_COMPLETE},
            {}});
+    // Completed: the time box says so and the sentences are listed, greyed.
+    const QImage done = m_page->grab().toImage();
+    EXPECT_GT(CountColour(done, CSsRecPage::kTimeRect, qRgb(255, 255, 255)), 40);
+    EXPECT_GT(CountColour(done, CSsRecPage::kItemArea, CRecPage::kCompletedGrey.rgb()), 3 * 40);
     Shot(m_page, "rec-completed.png");
 }
 
@@ -167,6 +176,17 @@ TEST_F(SsRecTest, CounterTimeAndTheHiddenPart) {
         for (int x = 40; x < 825; ++x)
             if (image.pixel(x, y) == qRgb(255, 255, 0)) ++yellow;
     EXPECT_GT(yellow, 20);
+    // The line is 3 pixels high wherever it runs: every yellow column holds 3 yellow rows.
+    int columns = 0;
+    for (int x = 40; x < 825; ++x) {
+        int rows = 0;
+        for (int y = 240; y < 330; ++y)
+            if (image.pixel(x, y) == qRgb(255, 255, 0)) ++rows;
+        if (rows == 0) continue;
+        ++columns;
+        EXPECT_EQ(rows, CSsRecPage::kHiddenLineHeight) << "column " << x;
+    }
+    EXPECT_GT(columns, 10);
     Shot(m_page, "rec-open.png");
 }
 

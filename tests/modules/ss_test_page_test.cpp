@@ -2,6 +2,7 @@
 // banks, Tab and clicks, the test report against a study server, and screenshots.
 #include "modules/ss/ss_study_page.h"
 #include "modules/ss/ss_test_page.h"
+#include "grab_support.h"
 #include "ss_fixture.h"
 #include "ui/command_ids.h"
 #include "ui/dialog.h"
@@ -351,6 +352,62 @@ TEST_F(SsTestPageTest, Screenshots) {
     m_page->SendCommand(CSsTestPage::IDC_CONFIRM);
     ASSERT_EQ(m_page->m_nResult, 2);
     Shot(m_page, "test-wrong.png");
+}
+
+TEST_F(SsTestPageTest, AnAnswerWiderThanItsBlankStaysInsideIt) {
+    Open(1, 1);
+    const QImage empty = m_page->grab().toImage();
+    const CZeRect& b = m_page->m_blanks[0].first;
+    const QRect box(b.left, b.top, b.Width(), b.Height());
+    const QRect row(26, box.top(), 847 - 26, box.height());
+    // A little too wide: smaller, whole.
+    Answer(0, "WORD0S");
+    const QImage shrunk = m_page->grab().toImage();
+    Shot(m_page, "test-wide-answer.png");
+    QRect drawn = DifferenceBox(empty, shrunk, row);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(box.contains(drawn)) << drawn.left() << ".." << drawn.right() << " in " << box.left() << ".."
+                                     << box.right();
+    EXPECT_GT(drawn.left(), box.left());
+    EXPECT_LT(drawn.right(), box.right());
+    // Far too wide: cut at the box's edge, never over the words beside it.
+    Answer(0, "an answer much too long for this blank");
+    drawn = DifferenceBox(empty, m_page->grab().toImage(), row);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(box.contains(drawn));
+}
+
+TEST_F(SsTestPageTest, AfterTheMissingAnswersBoxTheFocusIsInTheFirstEmptyBlank) {
+    Open(2, 3); // not the last sentence: no closing message
+    Answer(0, "word0");
+    m_page->SelectBlank(2, 0);
+    m_page->m_edAnswer->SetWindowText("word2");
+    m_page->GetDlgItem(CSsTestPage::IDC_CONFIRM)->setFocus();
+    m_page->SendCommand(CSsTestPage::IDC_CONFIRM);
+    ASSERT_EQ(m_messages, std::vector<std::string>{K("빈칸을 모두 입력하세요.")});
+    // Blank 2's typed text is kept, blank 1 is the one to fill, and typing goes there.
+    EXPECT_EQ(m_page->m_nCurBlank, 1);
+    EXPECT_EQ(m_page->m_answers[2], "word2");
+    EXPECT_EQ(m_page->window()->focusWidget(), m_page->m_edAnswer);
+    // Enter there (OK) and Confirm go on.
+    m_page->m_edAnswer->SetWindowText("word1");
+    m_page->SendCommand(CSsTestPage::IDC_OK);
+    m_page->SendCommand(CSsTestPage::IDC_CONFIRM);
+    EXPECT_EQ(m_page->m_nResult, 1);
+    EXPECT_EQ(m_messages.size(), 1u);
+}
+
+TEST_F(SsTestPageTest, BankWordsKeepClearOfTheirCellsEdges) {
+    Open(1, 3);
+    const QImage skin = m_page->m_bmpSkin.toImage();
+    const QImage page = m_page->grab().toImage();
+    for (int k = 0; k < 3; ++k) {
+        const CZeRect c = SsBankCell(k, 0);
+        // Text in the cell, none in the margin on its left.
+        EXPECT_FALSE(DifferenceBox(skin, page, QRect(c.left, c.top, c.Width(), c.Height())).isEmpty()) << k;
+        EXPECT_TRUE(DifferenceBox(skin, page, QRect(c.left, c.top, CSsTestPage::kBankMargin, c.Height())).isEmpty())
+            << k;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The VS recording page on a VS sheet over a small lesson, with the real recorder fed from
 // a known PCM file (SDL's disk driver) and, for uploads, nothing or a dead address.
 #include "modules/vs/vs_rec_page.h"
+#include "grab_support.h"
 #include "../test_support.h"
 #include "../tone_microphone.h"
 
@@ -220,6 +221,12 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
     page->SendCommand(CRecPage::IDC_PLAY);
     EXPECT_EQ(main.m_player.m_bPlaying, 1);
     Shot("vs_rec_completed.png");
+    {
+        // The page says it is done and lists the words it holds, greyed.
+        const QImage done = page->grab().toImage();
+        EXPECT_GT(CountColour(done, CVsRecPage::kTimeBox, qRgb(255, 255, 255)), 40);
+        EXPECT_GT(CountColour(done, CVsRecPage::kWordArea, CRecPage::kCompletedGrey.rgb()), 20);
+    }
 
     // Shown again later: the stored recording opens, no reminder.
     page->ActivatePage(0);

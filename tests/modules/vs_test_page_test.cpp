@@ -584,6 +584,42 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
     }
 }
 
+namespace {
+// Calls onPaint whenever the watched widget is about to paint.
+class CPaintProbe : public QObject {
+  public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && onPaint) onPaint();
+        return false;
+    }
+};
+} // namespace
+
+// While "결과전송 실패" is up the counters already show the last answer.
+TEST_F(VsTestPageTest, TheCountersShowTheLastAnswerBeforeTheFailureBox) {
+    StartServer();
+    Load(2, {{1, 0}});
+    m_sheet->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
+    m_main->m_widget.show();
+    Show();
+    int shown = -1; // right + wrong as last painted
+    CPaintProbe probe;
+    probe.onPaint = [&] { shown = m_page->m_nRight + m_page->m_nWrong; };
+    m_page->installEventFilter(&probe);
+    int shownAtBox = -2, countAtBox = -3;
+    m_inBox = [&] {
+        if (m_messages.back() != U("결과전송 실패")) return;
+        shownAtBox = shown;
+        countAtBox = m_page->m_nRight + m_page->m_nWrong;
+    };
+    AnswerAllRight();
+    m_inBox = nullptr;
+    m_page->removeEventFilter(&probe);
+    ASSERT_EQ(countAtBox, 2);
+    EXPECT_EQ(shownAtBox, countAtBox);
+}
+
 // A result report to a server that takes the connection and never answers: the window
 // goes on (its timers tick) with the learner's input blocked until the stall time-out,
 // then the page says the result was not sent.

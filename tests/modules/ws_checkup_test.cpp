@@ -8,6 +8,7 @@
 #include "resources/skin_bitmaps.h"
 #include "ui/command_ids.h"
 #include "ui/edit.h"
+#include "grab_support.h"
 #include "ws_fixture.h"
 
 #include <QCoreApplication>
@@ -281,4 +282,22 @@ TEST(WsSkins, TextsOfTheWritingPagesAreLegible) {
         for (const QColor& t : texts)
             EXPECT_GE(Contrast(t, back), 4.5) << "skin " << c.skin << " text " << t.name().toStdString();
     }
+}
+
+// The correction over a blank of the first line lies on the dark well, as every other one.
+TEST_F(WsCheckupTest, TheCorrectionAboveTheFirstLineLiesOnTheWell) {
+    Network(0);
+    MakeSheet();
+    Show();
+    for (int i = 0; i < 3; ++i)
+        Page()->m_blanks.GetAt(i)->m_strLearner = "x";
+    Page()->OnCommand(CWsCheckupPage::IDC_CONFIRM);
+    ASSERT_EQ(Page()->m_nScore, 0);
+    const QImage img = Page()->grab().toImage();
+    const QImage skin = Page()->m_bmpSkin.toImage();
+    Shot(Page(), "checkup-first-line-correction");
+    const CZeRect& b = Page()->m_blanks.GetAt(0)->m_rcBox;
+    ASSERT_EQ(b.top, 20); // the first line
+    const QRect above(b.left - 6, 0, b.Width() + 12, b.top + 3);
+    EXPECT_GE(WorstContrastBehindText(img, skin, above, qRgb(255, 0, 0)), kMinTextContrast);
 }

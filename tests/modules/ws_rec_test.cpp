@@ -5,7 +5,7 @@
 // again on a later run.
 #include "../test_support.h"
 #include "audio/audio_output.h"
-#include "audio/mp3_decoder.h"
+#include "decode/mp3_decoder.h"
 #include "modules/ws/ws_rec_page.h"
 #include "modules/ws/ws_views.h"
 #include "ui/rich_edit.h"

@@ -10,10 +10,14 @@
 #include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/rich_edit.h"
+#include "ui/word_draw.h"
 #include "../test_support.h"
+#include "grab_support.h"
 #include "ws_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -81,11 +85,83 @@ class WsRevisionTest : public WsFixture {
             << "001=" + K("To부정사") + "\r\n002=" + K("시제") + "\r\n005=" + K("전치사") + "\r\n";
     }
 
+    // A teacher's mark on the stretch what of kDraft, kept as check and as correction.
+    void AddCheck(int kind, const std::string& what, const std::string& code, const std::string& comment) {
+        auto c = std::make_unique<CWsCheckInfo>();
+        c->m_nKind = kind;
+        c->m_nStart = static_cast<int>(kDraft.find(what));
+        c->m_nLength = static_cast<int>(what.size());
+        c->m_strCode = code;
+        c->m_strComment = comment;
+        c->m_strAnswer = what + "!";
+        auto copy = std::make_unique<CWsCheckInfo>();
+        copy->Copy(*c);
+        U().m_teacherChecks.m_checks.Add(std::move(c));
+        U().m_corrections.m_checks.Add(std::move(copy));
+    }
+
     std::function<int(QDialog&)> m_hook;
     ModalDialogHook m_oldHook;
 };
 
 } // namespace
+
+TEST_F(WsRevisionTest, ARedStyleCheckStaysLegibleOnTheBlueSelection) {
+    U().Study1 = 1;
+    U().Study2 = 2;
+    U().m_strDraftPart[0] = kDraft;
+    U().m_strDraft = U().ComposeDraft();
+    AddCheck(1, "go", "001", "");
+    AddCheck(2, "freind", "S", K("철자를 확인하세요."));
+    MakeSheet();
+    CWsRevisionPage* rev = Revision();
+    Show(rev);
+    const int seg = SegmentOf(1);
+    ASSERT_GE(seg, 0);
+    ClickAt(rev, SegmentPoint(seg));
+    ASSERT_EQ(rev->m_nCurSegment, seg);
+    const QImage image = rev->grab().toImage();
+    Shot(rev, "revision-scheck-selected");
+    QRect words;
+    for (const CWsWord& w : rev->m_segments[static_cast<size_t>(seg)].m_words)
+        if (w.m_nKind == CWsWord::kText) words |= ToQRect(w.m_rcBox);
+    ASSERT_FALSE(words.isEmpty());
+    // The blue band is there and the red text reads on it.
+    EXPECT_GT(CountColour(image, words, qRgb(0, 0, 255)), 20);
+    EXPECT_GE(TextContrastInBox(image, words, qRgb(255, 0, 0)), kMinTextContrast);
+}
+
+TEST_F(WsRevisionTest, WithoutTextThePageSaysWhyAndTheFeedbackHasItsCaptions) {
+    U().Study1 = 1;
+    U().Study2 = 1;
+    MakeSheet();
+    CWsRevisionPage* rev = Revision();
+    Show(rev);
+    ASSERT_TRUE(rev->m_segments.empty());
+    // Stage 1, a learner: the note stands in the text area.
+    QImage image = rev->grab().toImage();
+    Shot(rev, "revision-stage1-learner");
+    EXPECT_GT(CountColour(image, CWsRevisionPage::kTextArea, qRgb(255, 255, 255)), 300);
+
+    // Stage 4: the title and the score between the text and the feedback.
+    U().Study2 = 4;
+    U().Study3 = 87;
+    U().m_strFeedback = K("잘 했어요.");
+    U().m_strDraftPart[0] = kDraft;
+    U().m_strDraft = U().ComposeDraft();
+    AddCheck(1, "go", "001", "");
+    MakeSheet();
+    rev = Revision();
+    Show(rev);
+    image = rev->grab().toImage();
+    Shot(rev, "revision-stage4-captions");
+    const QRect gap(CWsRevisionPage::kCorrectionRect.left(), CWsRevisionPage::kTextArea.bottom() + 1,
+                    CWsRevisionPage::kCorrectionRect.width(),
+                    CWsRevisionPage::kCorrectionRect.top() - CWsRevisionPage::kTextArea.bottom() - 1);
+    const int half = gap.width() / 2;
+    EXPECT_GT(CountColour(image, gap.adjusted(0, 0, -half, 0), qRgb(255, 255, 255)), 40); // the title
+    EXPECT_GT(CountColour(image, gap.adjusted(half, 0, 0, 0), qRgb(255, 255, 255)), 20);  // the score
+}
 
 TEST_F(WsRevisionTest, FirstDraftIsTrimmedStoredWithCrLfAndReadOnlyAfter) {
     StartServer();
@@ -172,6 +248,7 @@ TEST_F(WsRevisionTest, WholeCycleAcrossRolesAndRestarts) {
     int marked = 0;
     m_hook = [&](QDialog& dlg) -> int {
         if (auto* mark = dynamic_cast<CWsTRevisionDlg2*>(&dlg)) {
+            EXPECT_EQ(mark->windowTitle(), QStringLiteral("Summary & Essay Writing - Teacher Revision"));
             // " go " selected with its blanks: only "go" is marked.
             mark->Text()->SetSel(go - 1, go + 3);
             mark->AddCheck(1);
@@ -343,21 +420,8 @@ TEST_F(WsRevisionTest, RightClickOpensTheGCheckPageAndTheComment) {
     U().Study2 = 3;
     U().m_strDraftPart[0] = kDraft;
     U().m_strDraft = U().ComposeDraft();
-    auto add = [&](int kind, const std::string& what, const std::string& code, const std::string& comment) {
-        auto c = std::make_unique<CWsCheckInfo>();
-        c->m_nKind = kind;
-        c->m_nStart = static_cast<int>(kDraft.find(what));
-        c->m_nLength = static_cast<int>(what.size());
-        c->m_strCode = code;
-        c->m_strComment = comment;
-        c->m_strAnswer = what + "!";
-        auto copy = std::make_unique<CWsCheckInfo>();
-        copy->Copy(*c);
-        U().m_teacherChecks.m_checks.Add(std::move(c));
-        U().m_corrections.m_checks.Add(std::move(copy));
-    };
-    add(1, "go", K("시제 1"), "");
-    add(2, "freind", "S", K("철자를 확인하세요."));
+    AddCheck(1, "go", K("시제 1"), "");
+    AddCheck(2, "freind", "S", K("철자를 확인하세요."));
     MakeSheet();
     CWsRevisionPage* rev = Revision();
     Show(rev);
@@ -394,4 +458,33 @@ TEST(WsCheckEntryButtons, OkRunsTheDialogsCheckAndCancelRejects) {
     dlg.setResult(-1);
     cancel->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+// Enter in a one-line field confirms through the default OK, Escape cancels; in the
+// feedback text Enter is a new line.
+TEST(WsCheckEntryButtons, EnterConfirmsFromAOneLineFieldAndEscapeCancels) {
+    auto press = [](QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        QApplication::sendEvent(w, &e);
+    };
+    CWsSCheckInputDlg dlg;
+    dlg.show();
+    dlg.Answer()->setText(QStringLiteral("friend"));
+    dlg.setResult(-1);
+    press(dlg.Answer(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strAnswer, "friend");
+    dlg.show();
+    dlg.setResult(-1);
+    press(dlg.Answer(), Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+    CWsFeedbackDlg feedback;
+    feedback.show();
+    auto* text = feedback.findChild<QPlainTextEdit*>(QStringLiteral("edit1076"));
+    ASSERT_NE(text, nullptr);
+    feedback.setResult(-1);
+    press(text, Qt::Key_Return);
+    EXPECT_EQ(feedback.result(), -1);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("\n"));
 }

@@ -56,6 +56,9 @@ inline std::vector<std::string> FilesUnder(const fs::path& root) {
 
 enum class StoreKind { Sqlite, Postgres };
 
+// How a test's store shows in its name and in ctest's list.
+inline void PrintTo(StoreKind kind, std::ostream* os) { *os << (kind == StoreKind::Sqlite ? "SQLite" : "PostgreSQL"); }
+
 inline std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
     return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
 }

@@ -131,9 +131,11 @@ TEST_F(StudyPgTest, TwentyNewIdsAtOnceOverTwoProcessesGetExactlyTheQuota) {
         EXPECT_EQ(std::count(status.begin(), status.end(), 429), 15) << "round " << round;
         EXPECT_EQ(pg->Query("SELECT count(DISTINCT id) FROM lesson"), "5") << "round " << round;
         // Known learners go on through either process.
-        for (int i = 0; i < 20; ++i)
-            if (status[i] == 200)
+        for (int i = 0; i < 20; ++i) {
+            if (status[i] == 200) {
                 EXPECT_GT(DownloadFrom(i % 2 ? b.port : a.port, "WS", "newcomer" + std::to_string(i)).GetInt("pIdx"), 0);
+            }
+        }
     }
 }
 

@@ -63,7 +63,7 @@ TEST(KsBitmap, EmptyBitmapDrawsNothing) {
     EXPECT_EQ(bmp.GetBitmapSize(), QSize(0, 0));
     EXPECT_FALSE(bmp.LoadBitmap(99999));
     EXPECT_TRUE(bmp.LoadBitmap(197));
-    EXPECT_EQ(bmp.GetBitmapSize(), QSize(123, 132));
+    EXPECT_EQ(bmp.GetBitmapSize(), QSize(120, 132));
 }
 
 class PictureFormats : public ::testing::TestWithParam<const char*> {};

@@ -4,6 +4,7 @@
 // the pictures are the ones the program loads.
 #include "resources/contrast.h"
 #include "resources/skin_bitmaps.h"
+#include "ui/rec_page.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kPureRed = 0xFF0000;
 constexpr uint32_t kPureBlue = 0x0000FF;
+
+uint32_t CompletedGrey() {
+    return CRecPage::kCompletedGrey.rgb() & 0xFFFFFFu;
+}
 
 struct TextArea {
     const char* what;
@@ -57,15 +62,22 @@ const std::vector<TextArea>& Areas() {
         // VS recording page.
         {"VS recording counter box", 175, 102, 690, 194, 710, {kWhite}},
         {"VS recording time box", 175, 740, 138, 862, 171, {kWhite}},
-        {"VS recording word area", 175, 20, 10, 723, 656, {kWhite}},
+        {"VS recording word area", 175, 20, 10, 723, 656, {kWhite, CompletedGrey()}},
         // LS study page: the passage (white sentences, red corrections above the blanks),
         // the blank, right and wrong counts, the vocabulary.
-        {"LS study passage", 198, 18, 40, 722, 657, {kWhite, kPureRed}},
+        // The passage's well reaches above the first line, where its corrections are drawn.
+        {"LS study passage", 198, 18, 28, 722, 657, {kWhite, kPureRed}},
         {"LS study blank count", 198, 181, 700, 234, 720, {kWhite}},
         {"LS study right count", 198, 253, 700, 302, 720, {kWhite}},
         {"LS study wrong count", 198, 353, 700, 398, 720, {kWhite}},
         {"LS study vocabulary", 198, 741, 230, 859, 659, {kWhite}},
         {"LS study repeat value", 198, 773, 702, 809, 723, {kWhite}},
+        // The recording pages: the item being recorded in white, a completed unit's items in grey.
+        {"LS recording sentence area", 235, 15, 35, 848, 655, {kWhite}},
+        {"LS recording completed list", 235, 15, 62, 848, 655, {kWhite, CompletedGrey()}},
+        {"SS recording sentence area", 261, 15, 80, 848, 655, {kWhite, CompletedGrey()}},
+        // WS check-up: the text in white, corrections in red above the blanks of the first line.
+        {"WS check-up text", 293, 22, 3, 842, 648, {kWhite, kPureRed}},
     };
     return areas;
 }

@@ -8,6 +8,7 @@
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/strutil.h"
+#include "text/tag.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
 #include "ui/services.h"
@@ -381,6 +382,18 @@ void CLsRecPage::DrawPage(QPainter& dc) {
                                  CounterRect(), centred);
     CZeFont big;
     big.SetFontEx(-PointsToPixels(30), true, "Arial", kWhite);
+    if (m_bCompleted && m_pTopic) {
+        // The stored topic: its sentences, greyed, and that it is done (no running time).
+        std::vector<std::string> items;
+        for (int i = 0; i < SentenceCount(); ++i) {
+            const CLsSentence* s = m_pTopic->m_sentences[i];
+            std::string text;
+            if (s) StripTag(s->m_strText, "B", text);
+            items.push_back(text);
+        }
+        DrawCompletedUnit(dc, items, CompletedListRect(), TimeRect());
+        return;
+    }
     const int seconds = std::max(m_nRecMs, 0) / 1000;
     big.DrawTextColoured(dc, StrFormat("%02d : %02d", seconds / 60, seconds % 60), TimeRect(), centred);
     if (m_bCompleted || !m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount()) return;

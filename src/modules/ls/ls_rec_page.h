@@ -44,6 +44,8 @@ class CLsRecPage : public CRecPage {
     static QRect CounterRect() { return QRect(QPoint(105, 690), QPoint(191, 708)); }
     static QRect TimeRect() { return QRect(QPoint(657, 13), QPoint(838, 51)); }
     static QRect SentenceRect() { return QRect(QPoint(15, 35), QPoint(847, 654)); }
+    // Where a completed topic lists its sentences: the sentence area below the time box.
+    static QRect CompletedListRect() { return QRect(QPoint(15, 62), QPoint(847, 654)); }
 
     int m_nTopic = -1;
     CLsTopic* m_pTopic = nullptr;

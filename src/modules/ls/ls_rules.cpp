@@ -184,3 +184,40 @@ bool ApplyLsStudyAnswer(const CArgParse& parse, int topics, bool noStudy, CZeLsU
     }
     return true;
 }
+
+namespace {
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+} // namespace
+
+std::string LsJoinSentences(const std::vector<std::string>& sentences) {
+    std::string text;
+    for (const std::string& s : sentences) {
+        if (s.empty()) continue;
+        if (!text.empty() && !IsWhite(text.back()) && !IsWhite(s.front())) text += ' ';
+        text += s;
+    }
+    return text;
+}
+
+CZeRect LsPassageWindowPlace(const CZeRect& screen, const CZeRect& mainWindow, const CZeRect& lowerRows,
+                             int width, int height) {
+    if (mainWindow.right + width <= screen.right) {
+        const int h = std::min(height, screen.Height());
+        const int top = std::clamp(mainWindow.top, screen.top, screen.bottom - h);
+        return {mainWindow.right, top, mainWindow.right + width, top + h};
+    }
+    const int right = std::min(lowerRows.right, screen.right);
+    const int left = std::max(screen.left, right - width);
+    const int top = lowerRows.top;
+    const int bottom = std::max(top, std::min(top + height, screen.bottom));
+    return {left, top, right, bottom};
+}
+
+std::string LsSaveMp3Name(std::string_view audioPath, std::string_view date, int topicNumber) {
+    const size_t slash = audioPath.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? audioPath : audioPath.substr(slash + 1);
+    if (!name.empty()) return std::string(name);
+    return std::string(date) + "_LS_Topic" + std::to_string(topicNumber) + ".mp3";
+}

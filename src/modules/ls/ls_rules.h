@@ -4,6 +4,7 @@
 // page's button states and when the unit is complete.
 #pragma once
 #include "text/arg_parse.h"
+#include "layout/word_layout.h"
 
 #include <array>
 #include <string>
@@ -129,3 +130,21 @@ LsRecButtons LsRecButtonStates(const LsRecState& s);
 // count or a key is missing.
 bool ApplyLsStudyAnswer(const CArgParse& parse, int topics, bool noStudy, CZeLsUFile& holder,
                         std::vector<int>& answerBlocks);
+
+// ---- The passage window.
+
+// The passage as one text: the sentences in order, one space put between two where
+// neither the end of the first nor the start of the next is white space already.
+std::string LsJoinSentences(const std::vector<std::string>& sentences);
+
+// Where the passage window (width x height, screen coordinates) opens: right of the main
+// window when the screen has room for its width there (its top at the main window's top,
+// kept on the screen); else over the lower choice rows (lowerRows, which lie below the
+// question and the mark), right-aligned with them so the choice numbers stay free, and no
+// lower than the screen's bottom. Never over the question or the mark.
+CZeRect LsPassageWindowPlace(const CZeRect& screen, const CZeRect& mainWindow, const CZeRect& lowerRows,
+                             int width, int height);
+
+// The file name Save MP3 offers: the last part of the topic's audio path (after the last
+// "/" or "\\") when there is one, else "<date>_LS_Topic<topic number>.mp3".
+std::string LsSaveMp3Name(std::string_view audioPath, std::string_view date, int topicNumber);

@@ -17,8 +17,12 @@
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -42,6 +46,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
+const QColor kCorrectionOutline(0, 0, 0);
 
 // Font sizes from a lesson are kept within what can be drawn.
 int SafePoints(int points) {
@@ -125,6 +130,8 @@ void CLsStudyPage::UpdateButtons() {
     const bool topic = m_pTopic != nullptr;
     for (int id : kTopicButtons)
         if (CKsImgButton* b = Button(id)) b->EnableButton(topic);
+    // A submitted fill-out cannot be submitted again: its button says so.
+    if (CKsImgButton* b = Button(IDC_SUBMIT)) b->EnableButton(topic && !m_bDone);
     if (CKsImgButton* b = Button(IDC_PRINT)) b->EnableButton(false);
     if (CKsImgButton* b = Button(IDC_MP3)) b->EnableButton(topic && !m_pTopic->m_mp3.IsEmpty());
     if (m_pPosition) m_pPosition->Enable(topic);
@@ -175,7 +182,7 @@ int CLsStudyPage::QueryStop(int module, int page) {
     if (!m_pTopic) return 1;
     if (module == 2 && (page == 1 || page == 2) && m_pUFile && m_pUFile->GetStudy(m_nTopic) == -1) return 0;
     if (m_bDone) return 1;
-    return MessageBox(K("학습이 완료되지 않았습니다.\n중지하시겠습까?"), MB_YESNO) == IDYES ? 1 : 0;
+    return MessageBox(K("학습이 완료되지 않았습니다.\n중지하시겠습니까?"), MB_YESNO) == IDYES ? 1 : 0;
 }
 
 void CLsStudyPage::SetPositionSlider(int ms) {
@@ -465,6 +472,7 @@ void CLsStudyPage::SubmitFillOut() {
     }
     m_nRight = score.right;
     m_bDone = 1;
+    UpdateButtons();
     update();
 
     CLsSheet* sheet = Sheet();
@@ -494,7 +502,17 @@ void CLsStudyPage::SubmitFillOut() {
 void CLsStudyPage::SaveMp3() {
     if (!m_pTopic || m_pTopic->m_mp3.IsEmpty()) return;
     std::string path;
-    if (!PromptSaveFile(this, "mp3", "mp3 file(*.mp3)|*.mp3||", m_pTopic->m_audio.m_strPath, path)) return;
+    // The topic's own file name in the learner's music folder, or where the last file of
+    // this run went.
+    CZeServices* s = Services();
+    const std::string name =
+        LsSaveMp3Name(m_pTopic->m_audio.m_strPath, s ? s->StudyInfo().m_strDate : std::string(), m_nTopic + 1);
+    if (m_saveFolder.isEmpty()) {
+        m_saveFolder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        if (m_saveFolder.isEmpty() || !QDir(m_saveFolder).exists()) m_saveFolder = QDir::homePath();
+    }
+    if (!PromptSaveFile(this, "mp3", "mp3 file(*.mp3)|*.mp3||", name, path, m_saveFolder)) return;
+    m_saveFolder = QFileInfo(QFile::decodeName(path.c_str())).absolutePath();
     const auto written = zel_file::WriteAtomic(path, {m_pTopic->m_mp3.View()});
     MessageBox(written == zel_file::kWritten ? K("파일이 저장되었습니다.") : K("파일을 저장하지 못했습니다."),
                MB_OK);
@@ -541,12 +559,19 @@ void CLsStudyPage::DrawPage(QPainter& dc) {
     if (m_bDone) {
         CZeFont right;
         right.SetFontEx(-PointsToPixels(10), false, K("굴림"), kRed);
+        dc.save();
+        dc.setFont(right.GetFont());
+        dc.setPen(kRed);
         for (const CZeBlank* b : m_blanks) {
             if (!b || !b->IsWrong()) continue;
             const int bottom = b->m_rcBox.top + 3;
             const QRect box(b->m_rcBox.left, bottom - b->m_rcBox.Height(), b->m_rcBox.Width(),
                             b->m_rcBox.Height());
-            right.DrawTextColoured(dc, b->m_strRight, box, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP);
+            // Red alone does not read on the current sentence's blue band: a black outline
+            // keeps it legible there and is all but invisible on the dark well.
+            DrawOutlinedText(dc, TextForDrawing(b->m_strRight, DT_SINGLELINE), box,
+                             DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP, kCorrectionOutline);
         }
+        dc.restore();
     }
 }

@@ -10,6 +10,7 @@
 #include "ui/picture.h"
 
 #include <QRect>
+#include <QString>
 
 #include <string>
 
@@ -125,4 +126,6 @@ class CLsStudyPage : public CZePage {
     CBitmapSlider* m_pPosition = nullptr;
     CBitmapSlider* m_pVolume = nullptr;
     bool m_bBoxYellow = false;
+    // Where Save MP3 opens: the learner's music folder, then the last folder saved to.
+    QString m_saveFolder;
 };

@@ -16,6 +16,7 @@
 #include "ui/tts_error.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -123,7 +124,7 @@ int CLsTestPage::QueryStop(int module, int page) {
     if (!m_pTopic) return 1;
     if (module == 2 && page == 2 && m_pUFile && m_pUFile->GetStudy(m_nTopic) == -1) return 0;
     if (m_bDone) return 1;
-    return MessageBox(K("TEST가 완료되지 않았습니다.\n중지하시겠습까?"), MB_YESNO) == IDYES ? 1 : 0;
+    return MessageBox(K("TEST가 완료되지 않았습니다.\n중지하시겠습니까?"), MB_YESNO) == IDYES ? 1 : 0;
 }
 
 void CLsTestPage::SelectTopic(int k, int forced) {
@@ -246,7 +247,7 @@ void CLsTestPage::OnViewButton() {
         return;
     }
     if (!m_pTopic) return;
-    m_topicView.Open(new CLSTopicViewDlg(m_pTopic, this), this);
+    m_topicView.Open(new CLSTopicViewDlg(m_pTopic, this, LowerChoiceRows()), this);
 }
 
 void CLsTestPage::OnCommand(int id) {
@@ -320,22 +321,30 @@ void CLsTestPage::DrawPage(QPainter& dc) {
     const std::string batang = K("바탕");
     CZeFont question(batang, -PointsToPixels(22));
     question.m_crText = kWhite;
-    question.DrawTextCentred(dc, exam->m_strQuestion, QuestionRect(), DT_LEFT | DT_WORDBREAK, false);
+    // The texts keep clear of their panels' edges and of the divider after the numbers.
+    question.DrawTextCentred(dc, exam->m_strQuestion, QuestionRect().adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin),
+                             DT_LEFT | DT_WORDBREAK, false);
     CZeFont number(batang, -PointsToPixels(30));
     number.m_crText = kWhite;
     CZeFont choice(batang, -PointsToPixels(18));
     choice.m_crText = kWhite;
     for (int r = 0; r < 4; ++r) {
-        number.DrawTextColoured(dc, StrFormat("%d.", r + 1), NumberCell(r),
-                                DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        choice.DrawTextCentred(dc, exam->m_strChoice[static_cast<size_t>(r)], ChoiceTextRect(r),
+        number.DrawTextColoured(dc, StrFormat("%d.", r + 1), NumberTextRect(r), DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        choice.DrawTextCentred(dc, exam->m_strChoice[static_cast<size_t>(r)],
+                               ChoiceTextRect(r).adjusted(kTextMargin + 4, kTextMargin, -kTextMargin, -kTextMargin),
                                DT_LEFT | DT_WORDBREAK, false);
     }
     CZeServices* main = Services();
     if (main && m_nSelected > 0 && m_nSelected <= 4) {
-        const QRect cell = NumberCell(m_nSelected - 1);
+        // Left of the chosen number, never over it.
+        const int r = m_nSelected - 1;
+        const QRect cell = NumberCell(r);
         const QSize size = main->BmpCheck().GetBitmapSize();
-        main->BmpCheck().DrawTransparent(dc, cell.center().x() - size.width() / 2 - 10,
+        dc.save();
+        dc.setFont(number.GetFont());
+        const int numberLeft = NumberTextRect(r).right() + 1 - QFontMetrics(dc.font()).horizontalAdvance(QStringLiteral("%1.").arg(r + 1));
+        dc.restore();
+        main->BmpCheck().DrawTransparent(dc, numberLeft - size.width() + kCheckOverlap,
                                          cell.center().y() - size.height() / 2, QColor(192, 192, 192));
     }
     CZeFont counts(K("Arial"), -PointsToPixels(13));

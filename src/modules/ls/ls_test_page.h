@@ -72,6 +72,11 @@ class CLsTestPage : public CZePage, public CLsTestState {
     static QRect QuestionRect() { return QRect(QPoint(24, 47), QPoint(710, 165)); }
     static QRect RowRect(int r) { return QRect(24, 210 + kRowHeight * r, 840 - 24, kRowHeight); }
     static QRect NumberCell(int r) { return QRect(34, 210 + kRowHeight * r, 50, kRowHeight); }
+    // Where a choice number is drawn, right-aligned: its cell short of the divider.
+    static QRect NumberTextRect(int r) { return NumberCell(r).adjusted(0, 0, -kNumberGap, 0); }
+    // Texts inside their panels; the number's right end before the divider; how far the
+    // choice check's transparent edge may reach under the number.
+    enum { kTextMargin = 8, kNumberGap = 6, kCheckOverlap = 2 };
     static QRect ChoiceTextRect(int r) {
         return QRect(QPoint(84, 210 + kRowHeight * r), QPoint(839, 210 + kRowHeight * (r + 1) - 1));
     }
@@ -79,6 +84,9 @@ class CLsTestPage : public CZePage, public CLsTestState {
     static QRect RightRect() { return QRect(QPoint(126, 692), QPoint(178, 708)); }
     static QRect WrongRect() { return QRect(QPoint(224, 692), QPoint(269, 708)); }
     static QPoint MarkAt() { return QPoint(743, 35); }
+    // The third and fourth choice rows: where the passage window may lie when the screen
+    // has no room beside the main window.
+    static QRect LowerChoiceRows() { return RowRect(2).united(RowRect(3)); }
 
     int m_nTopic = -1;
     CLsTopic* m_pTopic = nullptr;

@@ -2,26 +2,29 @@
 
 #include "data/ls_records.h"
 #include "layout/word_layout.h"
+#include "modules/ls/ls_rules.h"
 #include "text/cp949.h"
 #include "ui/font.h"
 #include "ui/qt_text.h"
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QTextCursor>
 
-CLSTopicViewDlg::CLSTopicViewDlg(const CLsTopic* topic, QWidget* owner)
-    : CModelessDlg(IDD, owner), m_pTopic(topic) {
+CLSTopicViewDlg::CLSTopicViewDlg(const CLsTopic* topic, QWidget* owner, const QRect& lowerRows)
+    : CModelessDlg(IDD, owner), m_pTopic(topic), m_lowerRows(lowerRows) {
     m_fill.setSingleShot(true);
     connect(&m_fill, &QTimer::timeout, this, [this] { FillText(); });
 }
 
 std::string CLSTopicViewDlg::PassageText(const CLsTopic* topic) {
-    std::string text;
-    if (!topic) return text;
+    std::vector<std::string> sentences;
+    if (!topic) return {};
     for (const CLsSentence* s : topic->m_sentences)
-        if (s) text += StripBlankMarks(s->m_strText);
-    return text;
+        if (s) sentences.push_back(StripBlankMarks(s->m_strText));
+    return LsJoinSentences(sentences);
 }
 
 bool CLSTopicViewDlg::OnInitDialog() {
@@ -34,13 +37,30 @@ bool CLSTopicViewDlg::OnInitDialog() {
     m_pText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     CZeFont font(Utf8ToCp949("바탕"), -PointsToPixels(12));
     m_pText->setFont(font.GetFont());
-    // The owner's right edge less the width, at the owner's top (screen coordinates).
-    QWidget* owner = parentWidget();
-    const QPoint at = owner ? owner->mapToGlobal(QPoint(owner->width() - kWidth, 0)) : QPoint(0, 0);
-    setGeometry(at.x(), at.y(), kWidth, kHeight);
+    PlaceWindow();
     PlaceTextBox();
     m_fill.start(kFillDelayMs);
     return true;
+}
+
+void CLSTopicViewDlg::PlaceWindow() {
+    // Beside the main window when the screen has room, else over the owner's lower rows:
+    // never over the question the learner answers or its mark.
+    QWidget* owner = parentWidget();
+    if (!owner) {
+        setGeometry(0, 0, kWidth, kHeight);
+        return;
+    }
+    auto toRect = [](const QRect& r) { return CZeRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect lower = m_lowerRows.isEmpty() ? QRect(0, owner->height() / 2, owner->width(), owner->height() / 2)
+                                              : m_lowerRows;
+    const QRect lowerOnScreen(owner->mapToGlobal(lower.topLeft()), lower.size());
+    QWidget* main = owner->window();
+    const CZeRect at = LsPassageWindowPlace(toRect(available), toRect(main->frameGeometry()), toRect(lowerOnScreen),
+                                            kWidth, kHeight);
+    setGeometry(at.left, at.top, at.Width(), at.Height());
 }
 
 void CLSTopicViewDlg::PlaceTextBox() {

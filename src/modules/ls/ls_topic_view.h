@@ -4,6 +4,7 @@
 #pragma once
 #include "ui/modeless_dialog.h"
 
+#include <QRect>
 #include <QTimer>
 
 #include <string>
@@ -17,9 +18,11 @@ class CLSTopicViewDlg : public CModelessDlg {
     enum : int { IDD = 225, IDC_TEXT = 1054 };
     enum { kWidth = 500, kHeight = 400, kMargin = 10, kFillDelayMs = 500 };
 
-    CLSTopicViewDlg(const CLsTopic* topic, QWidget* owner);
+    // lowerRows: where in the owner the window may lie when the screen has no room
+    // beside the main window (owner coordinates; empty: the owner's lower half).
+    CLSTopicViewDlg(const CLsTopic* topic, QWidget* owner, const QRect& lowerRows = QRect());
 
-    // The passage: every sentence without "<B>" and "</B>", joined with nothing between.
+    // The passage: every sentence without "<B>" and "</B>", joined by LsJoinSentences.
     static std::string PassageText(const CLsTopic* topic);
 
     QPlainTextEdit* TextBox() const { return m_pText; }
@@ -33,7 +36,10 @@ class CLSTopicViewDlg : public CModelessDlg {
     void PlaceTextBox();
     void FillText();
 
+    void PlaceWindow();
+
     const CLsTopic* m_pTopic;
+    QRect m_lowerRows;
     std::string m_strText;
     QPlainTextEdit* m_pText = nullptr;
     QTimer m_fill;

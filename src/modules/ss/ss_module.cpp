@@ -20,8 +20,8 @@ class CSsModule : public CZeModule {
     int ButtonBitmap() const override { return 138; }
 
     std::string PageTitle(int page) const override {
-        static const char* const titles[] = {"Sentense & Speaking - Lecture", "Sentense & Speaking - Study",
-                                             "Sentense & Speaking - Test", "Sentense & Speaking - Recording"};
+        static const char* const titles[] = {"Sentence & Speaking - Lecture", "Sentence & Speaking - Study",
+                                             "Sentence & Speaking - Test", "Sentence & Speaking - Recording"};
         return page >= 0 && page < 4 ? titles[page] : std::string();
     }
 

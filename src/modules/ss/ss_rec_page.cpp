@@ -41,6 +41,7 @@ constexpr int kTextLeft = 40, kTextTop = 240, kTextWidth = 785;
 
 const QRect CSsRecPage::kCounterRect = Box(102, 690, 194, 710);
 const QRect CSsRecPage::kTimeRect = Box(649, 26, 838, 68);
+const QRect CSsRecPage::kItemArea = Box(15, 80, 848, 655);
 
 CSsRecPage::CSsRecPage() = default;
 CSsRecPage::~CSsRecPage() {
@@ -170,7 +171,8 @@ void CSsRecPage::UpdateButtons() {
     EnableButton(IDC_READ, !done && !rec);
     EnableButton(IDC_REC, !done && valid, !done && valid && rec);
     EnableButton(IDC_PREV, !rec && !done && all);
-    EnableButton(IDC_NEXT, !rec && !done && (all || has));
+    // There is nothing after the last sentence to move to.
+    EnableButton(IDC_NEXT, !rec && !done && (all || has) && m_nCurItem + 1 < m_nItemCount);
     EnableButton(IDC_AUTO, !done && !all && valid, !done && !all && valid && m_bAutoPlay);
     EnableButton(IDC_COMPLETE, !done && all);
     const bool play = !rec && (done || all || has);
@@ -206,7 +208,18 @@ int CSsRecPage::CompleteRecording() {
 
 void CSsRecPage::DrawPage(QPainter& dc) {
     CZePage::DrawPage(dc);
-    if (m_bCompleted) return;
+    if (m_bCompleted) {
+        // The stored unit: its sentences, greyed, and that it is done.
+        std::vector<std::string> items;
+        for (int i = 0; i < SentenceCount(); ++i) {
+            const CSsSentence* s = Sheet() ? Sheet()->GetSentence(i) : nullptr;
+            std::string text;
+            if (s) StripTag(s->m_strText, "B", text);
+            items.push_back(text);
+        }
+        DrawCompletedUnit(dc, items, kItemArea, kTimeRect);
+        return;
+    }
     CZeFont counter;
     counter.SetFontEx(-PointsToPixels(13), true, kArial, Qt::white);
     counter.DrawTextColoured(dc, StrFormat("%d / %d", m_nCurItem + 1, m_nItemCount), kCounterRect,
@@ -236,7 +249,8 @@ void CSsRecPage::DrawPage(QPainter& dc) {
         const CZeWord* word = laid.m_wordList.GetAt(i);
         if (!word || !word->m_bBlank) continue;
         const CZeRect& b = word->m_rcBox;
-        DrawHLine(dc, b.left - 2, b.right + 2, b.bottom + 2, QColor(255, 255, 0));
+        // 3 pixels high: a learner sees at a glance where the hidden words are.
+        dc.fillRect(QRect(b.left - 2, b.bottom + 2, b.Width() + 4, kHiddenLineHeight), QColor(255, 255, 0));
     }
     dc.restore();
 }

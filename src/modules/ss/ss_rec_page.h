@@ -19,6 +19,10 @@ class CSsRecPage : public CRecPage {
     enum { kTemplateId = 228, kSkinId = 261 };
     static const QRect kCounterRect;
     static const QRect kTimeRect;
+    // The panel where a completed unit lists its sentences.
+    static const QRect kItemArea;
+    // The height of the line that stands for a hidden word.
+    static constexpr int kHiddenLineHeight = 3;
 
     CSsRecPage();
     ~CSsRecPage() override;

@@ -2,6 +2,7 @@
 
 #include "modules/study_answer_rules.h"
 #include "data/ss_records.h"
+#include "data/string_shuffle.h"
 #include "settings/study_info.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
@@ -50,7 +51,7 @@ SsStop SsTestQueryStop(int module, int page, bool study2, bool test) {
 
 const std::string& SsLeaveQuestion() {
     // Kept as the learners have always seen it.
-    static const std::string text = Utf8ToCp949("학습이 완료되지 않았습니다.\n중지하시겠습까?");
+    static const std::string text = Utf8ToCp949("학습이 완료되지 않았습니다.\n중지하시겠습니까?");
     return text;
 }
 
@@ -150,4 +151,19 @@ int SsStartPage(const CZeSsUFile& holder, int requested, bool& firstDisabled) {
         if (requested == 0) requested = 1;
     }
     return requested;
+}
+
+void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,
+                     const std::array<const CKsStringArray*, kSsSlots>& choices,
+                     const std::array<std::string, kSsSlots>& expected, int maxChoices,
+                     std::minstd_rand& generator) {
+    for (size_t k = 0; k < banks.size(); ++k) {
+        CKsStringArray& bank = banks[k];
+        bank.RemoveAll();
+        if (const CKsStringArray* from = choices[k])
+            for (int j = 0; j < from->GetSize() && j < maxChoices; ++j)
+                bank.Add(from->GetAt(j));
+        if (!expected[k].empty()) bank.Add(expected[k]);
+        ShuffleStrings(bank, generator);
+    }
 }

@@ -3,11 +3,13 @@
 // its fixed layout. Plain C++ on CP949 text (no Qt), tested without a display.
 // Rectangles are the word layout's: right and bottom lie outside them.
 #pragma once
+#include "data/typed_arrays.h"
 #include "layout/word_layout.h"
 #include "text/arg_parse.h"
 #include "text/tick_count.h"
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,3 +86,11 @@ void ApplySsStudyAnswer(const CArgParse& parse, bool noStudy, CZeSsUFile& holder
 // Where SS opens: without a lecture (Study1 0) the first page is disabled and page 0
 // becomes page 1.
 int SsStartPage(const CZeSsUFile& holder, int requested, bool& firstDisabled);
+
+// The word bank of every slot: up to maxChoices of its choices and, when it has one, its
+// right answer, shuffled from generator slot after slot. One generator seeded once serves
+// every bank of the page, so the rows of a sentence are mixed independently.
+void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,
+                     const std::array<const CKsStringArray*, kSsSlots>& choices,
+                     const std::array<std::string, kSsSlots>& expected, int maxChoices,
+                     std::minstd_rand& generator);

@@ -18,6 +18,7 @@
 #include "ui/text_draw.h"
 
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextCursor>
 
 namespace {
@@ -63,6 +64,9 @@ bool CSsStudyPage::OnInitDialog() {
     m_edSentence->SetEditFont(font);
     m_edSentence->SetBkColor(QColor(31, 24, 24));
     m_edSentence->SetTextColor(QColor(255, 255, 255));
+    // The sentence keeps clear of the box's edges (selections are in text offsets, which
+    // the margin does not move).
+    m_edSentence->document()->setDocumentMargin(kTextMargin);
     UpdateControls();
     return true;
 }
@@ -302,7 +306,8 @@ void CSsStudyPage::DrawPage(QPainter& dc) {
     if (step != 0) {
         CZeFont meaning;
         meaning.SetFontEx(-PointsToPixels(20), true, kArial, Qt::white);
-        meaning.DrawTextColoured(dc, sentence->m_strMeaning, kMeaningRect,
+        meaning.DrawTextColoured(dc, sentence->m_strMeaning,
+                                 kMeaningRect.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin),
                                  DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }
     CZeFont counter;

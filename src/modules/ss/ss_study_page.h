@@ -32,6 +32,8 @@ class CSsStudyPage : public CZePage {
     };
     enum : unsigned { kTimerPlay = 1 };
     enum { kTemplateId = 224, kSkinId = 262, kPlays = 3, kRightPauseMs = 1500 };
+    // Between the sentence and meaning texts and the edges of their boxes.
+    enum { kTextMargin = 10 };
 
     static const QRect kInstructionRect;
     static const QRect kSentenceRect;

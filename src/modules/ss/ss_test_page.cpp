@@ -2,12 +2,12 @@
 
 #include "settings/study_info.h"
 #include "data/ss_records.h"
-#include "data/string_shuffle.h"
 #include "modules/ss/ss_sheet.h"
 #include "resources/skin_bitmaps.h"
 #include "text/cp949.h"
 #include "text/message_box.h"
 #include "text/strutil.h"
+#include "text/tick_count.h"
 #include "ui/command_ids.h"
 #include "ui/edit.h"
 #include "ui/font.h"
@@ -59,7 +59,7 @@ const QRect CSsTestPage::kCounterRect = Box(58, 690, 175, 710);
 const QRect CSsTestPage::kBlankNumberRect = Box(38, 635, 104, 658);
 const QPoint CSsTestPage::kMarkAt(741, 39);
 
-CSsTestPage::CSsTestPage() = default;
+CSsTestPage::CSsTestPage() : m_bankOrder(static_cast<std::minstd_rand::result_type>(TickCount())) {}
 CSsTestPage::~CSsTestPage() = default;
 
 bool CSsTestPage::OnInitDialog() {
@@ -146,15 +146,12 @@ void CSsTestPage::BuildTest() {
         m_blanks[static_cast<size_t>(k)] = SsBlankAreaOf(words);
     }
     // Each bank holds at most two choices and the right answer, so a row of three cells
-    // always shows the right answer among them.
-    for (int k = 0; k < kSsSlots; ++k) {
-        CKsStringArray& bank = m_wordBank[static_cast<size_t>(k)];
-        const CKsStringArray& choices = m_pSentence->GetChoices(k);
-        for (int j = 0; j < choices.GetSize() && j < kMaxBankChoices; ++j)
-            bank.Add(choices.GetAt(j));
-        if (!m_expected[static_cast<size_t>(k)].empty()) bank.Add(m_expected[static_cast<size_t>(k)]);
-        ShuffleStrings(bank);
-    }
+    // always shows the right answer among them; every row is mixed by the page's one
+    // generator.
+    std::array<const CKsStringArray*, kSsSlots> choices{};
+    for (int k = 0; k < kSsSlots; ++k)
+        choices[static_cast<size_t>(k)] = &m_pSentence->GetChoices(k);
+    SsFillWordBanks(m_wordBank, choices, m_expected, kMaxBankChoices, m_bankOrder);
     if (m_nItemCount > 0) SelectBlank(0, 0);
     update();
 }
@@ -189,6 +186,7 @@ void CSsTestPage::Confirm() {
     const int result = SsCheckAnswers(m_expected, m_answers);
     if (result == kSsCheckMissing) {
         MessageBox(FillAll(), MB_OK);
+        FocusFirstEmptyBlank();
         return;
     }
     m_nResult = result;
@@ -209,6 +207,23 @@ void CSsTestPage::FinishTest() {
     if (CSsSheet* sheet = Sheet()) sheet->UploadResult(CSsSheet::kResultTest);
     UpdateControls();
     MessageBox(Finished(), MB_OK);
+    FocusFirstEmptyBlank();
+}
+
+void CSsTestPage::FocusFirstEmptyBlank() {
+    // A message box leaves the focus on the button that raised it, where Enter does
+    // nothing: the learner goes on typing where an answer is still missing.
+    if (!m_pSentence || !m_edAnswer || m_nResult == kSsCheckRight) return;
+    int target = m_nCurBlank;
+    for (int k = 0; k < m_nItemCount && k < kSsSlots; ++k) {
+        if (!m_expected[static_cast<size_t>(k)].empty() && m_answers[static_cast<size_t>(k)].empty()) {
+            target = k;
+            break;
+        }
+    }
+    if (target < 0) return;
+    SelectBlank(target, 0);
+    m_edAnswer->setFocus();
 }
 
 void CSsTestPage::OnCommand(int id) {
@@ -313,7 +328,8 @@ void CSsTestPage::DrawPage(QPainter& dc) {
     for (int k = 0; k < kSsSlots; ++k) {
         const CKsStringArray& bank = m_wordBank[static_cast<size_t>(k)];
         for (int j = 0; j < bank.GetSize() && j < kSsBankColumns; ++j)
-            bankFont.DrawTextColoured(dc, StrFormat("%d. ", j + 1) + bank.GetAt(j), ToQRect(SsBankCell(k, j)),
+            bankFont.DrawTextColoured(dc, StrFormat("%d. ", j + 1) + bank.GetAt(j),
+                                      ToQRect(SsBankCell(k, j)).adjusted(kBankMargin, 0, -kBankMargin, 0),
                                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     CZeFont itemFont = ItemFont();
@@ -340,9 +356,14 @@ void CSsTestPage::DrawPage(QPainter& dc) {
         numberFont.DrawTextColoured(dc, StrFormat("%d. ", k + 1),
                                     Box(row.left, row.top - 5, row.left + 50, row.bottom),
                                     DT_RIGHT | DT_SINGLELINE);
-        if (blank.Exists())
-            itemFont.DrawTextColoured(dc, m_answers[static_cast<size_t>(k)], ToQRect(blank.first),
-                                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (blank.Exists()) {
+            // An answer wider than its blank is fitted into it, never over its neighbours.
+            dc.save();
+            dc.setFont(itemFont.GetFont());
+            dc.setPen(itemFont.m_crText);
+            DrawFittedText(dc, m_answers[static_cast<size_t>(k)], ToQRect(blank.first));
+            dc.restore();
+        }
     }
     dc.save();
     dc.setFont(itemFont.GetFont());

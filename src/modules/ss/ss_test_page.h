@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include <array>
+#include <random>
 #include <string>
 
 class CSsSheet;
@@ -28,6 +29,8 @@ class CSsTestPage : public CZePage {
   public:
     enum : int { IDC_CONFIRM = 1056, IDC_NEXT = 1013, IDC_OK = 1012, IDC_ANSWER = 0xFFF1 };
     enum { kTemplateId = 227, kSkinId = 263, kMaxBankChoices = 2 };
+    // Inside a word-bank cell, left and right of its text.
+    enum { kBankMargin = 8 };
 
     static const QRect kAnswerRect;
     static const QRect kCounterRect;
@@ -61,6 +64,9 @@ class CSsTestPage : public CZePage {
     void Confirm();
     void FinishTest();
     void UpdateControls();
+    // After a message box: the answer box on the first blank still without an answer, or
+    // on the current one.
+    void FocusFirstEmptyBlank();
 
     CZeEdit* m_edAnswer = nullptr;
     CZeSsFile* m_pFile = nullptr;
@@ -74,6 +80,8 @@ class CSsTestPage : public CZePage {
     std::array<SsBlankArea, kSsSlots> m_blanks; // per item: its runs and its first-line box
     int m_nCurBlank = -1;
     int m_nResult = 0;
+    // Orders every word bank the page shows; seeded once, when the page is made.
+    std::minstd_rand m_bankOrder;
 
   protected:
     bool OnInitDialog() override;

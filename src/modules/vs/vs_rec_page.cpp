@@ -185,8 +185,15 @@ int CVsRecPage::CompleteRecording() {
 
 void CVsRecPage::DrawPage(QPainter& dc) {
     CZePage::DrawPage(dc);
-    if (m_bCompleted) return;
     const int words = m_pFile ? m_pFile->GetWordCount() : 0;
+    if (m_bCompleted) {
+        // The stored unit: which words it holds, greyed, and that it is done.
+        std::vector<std::string> items;
+        for (int i = 0; i < words; ++i)
+            if (const CVcWord* w = m_pFile->GetWord(i)) items.push_back(w->GetField(1) + "   " + w->GetField(3));
+        DrawCompletedUnit(dc, items, kWordArea, kTimeBox);
+        return;
+    }
     CZeFont counter;
     counter.SetFontEx(-PointsToPixels(12), true, kFaceArial, Qt::white);
     counter.DrawTextColoured(dc, StrFormat("%d / %d", m_nCurItem + 1, words), kCounterBox,

@@ -433,6 +433,9 @@ void CVsTestPage::FinishTest() {
         m_pUFile->SetScore(m_nCurTest, m_nRight);
         m_pUFile->SetAnswers(m_nCurTest, m_order, m_results);
     }
+    // The counters show the last answer before any message about sending it.
+    UpdateControls();
+    repaint();
     if (main && MayReport(*main)) {
         const std::string index = m_pUFile ? m_pUFile->BuildIndexQuery() : std::string();
         const CNetResult sent = main->Transfers().Report(

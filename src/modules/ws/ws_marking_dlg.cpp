@@ -33,12 +33,20 @@ QPushButton* AddButton(QDialog* dlg, QBoxLayout* row, const char* utf8Caption, i
     return b;
 }
 
+// The OK button of a dialog's foot row: the default button, so Enter in a one-line field
+// confirms (a multi-line field keeps Enter as a new line; Escape cancels).
+QPushButton* AddDefaultOk(QDialog* dlg, QBoxLayout* row) {
+    QPushButton* ok = AddButton(dlg, row, "OK", IDOK);
+    ok->setDefault(true);
+    return ok;
+}
+
 // The row of OK and Cancel at the foot of an entry dialog (accept and reject are the
 // dialog's own, overrides included).
 void AddOkCancelRow(QDialog* dlg, QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
     row->addStretch();
-    QObject::connect(AddButton(dlg, row, "OK", IDOK), &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(AddDefaultOk(dlg, row), &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(AddButton(dlg, row, "Cancel", IDCANCEL), &QPushButton::clicked, dlg, &QDialog::reject);
     layout->addLayout(row);
 }
@@ -174,7 +182,7 @@ void CWsSCheckInputDlg::accept() {
 
 CWsTRevisionDlg2::CWsTRevisionDlg2(CZeWsUFile& file, const CWsCodeFolders& folders, QWidget* parent)
     : QDialog(parent), m_file(file), m_folders(folders) {
-    setWindowTitle(QStringLiteral("Summary & Essay Writting - Teacher Revision"));
+    setWindowTitle(QStringLiteral("Summary & Essay Writing - Teacher Revision"));
     setModal(true);
     resize(820, 640);
     m_strDraft = m_file.ComposeDraft();
@@ -314,7 +322,7 @@ CWsFeedbackDlg::CWsFeedbackDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(scoreRow);
     auto* row = new QHBoxLayout();
     row->addStretch();
-    connect(AddButton(this, row, "OK", IDOK), &QPushButton::clicked, this, &CWsFeedbackDlg::accept);
+    connect(AddDefaultOk(this, row), &QPushButton::clicked, this, &CWsFeedbackDlg::accept);
     connect(AddButton(this, row, "Cancel", IDC_CANCEL), &QPushButton::clicked, this, &CWsFeedbackDlg::reject);
     layout->addLayout(row);
 }

@@ -14,6 +14,7 @@
 #include "ui/image_button.h"
 #include "ui/qt_text.h"
 #include "ui/rich_edit.h"
+#include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
 #include <QMouseEvent>
@@ -197,7 +198,28 @@ QPoint CWsRevisionPage::ToText(const QPoint& pt) const {
 
 void CWsRevisionPage::DrawPage(QPainter& dc) {
     CZePage::DrawPage(dc);
-    if (m_segments.empty()) return;
+    const int stage = Stage();
+    const bool reviewer = Sheet() && Sheet()->IsReviewer();
+    if (stage == 4 && m_pUFile) {
+        // The teacher's feedback below gets its title and the score, in the gap above it.
+        CZeFont caption;
+        caption.SetFontEx(-PointsToPixels(10), true, kWsFaceGulim, Qt::white);
+        const QRect gap(kCorrectionRect.left() + 2, kTextArea.bottom() + 4, kCorrectionRect.width() - 4,
+                        kCorrectionRect.top() - kTextArea.bottom() - 7);
+        caption.DrawTextColoured(dc, WsFeedbackCaption(), gap, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        caption.DrawTextColoured(dc, WsFeedbackScoreCaption(m_pUFile->Study3), gap,
+                                 DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (m_segments.empty()) {
+        // Nothing to correct yet: say why instead of an empty page.
+        const std::string note = WsRevisionWaitingNote(stage, reviewer);
+        if (!note.empty()) {
+            CZeFont font;
+            font.SetFontEx(-PointsToPixels(14), true, kWsFaceGulim, Qt::white);
+            font.DrawTextCentred(dc, note, kTextArea.adjusted(40, 0, -40, 0), DT_CENTER | DT_WORDBREAK, true);
+        }
+        return;
+    }
     dc.save();
     dc.setClipRect(kTextArea);
     dc.translate(0, -(m_pScroll ? m_pScroll->value() : 0));
@@ -222,11 +244,18 @@ void CWsRevisionPage::OnRButtonDown(const QPoint& pt) {
     if (!c) return;
     if (c->m_nKind == CWsCheckInfo::kStyle) {
         if (c->m_strComment.empty()) return;
+        // Next to the stretch it is about.
+        QRect stretch;
+        for (const CWsWord& w : m_segments[static_cast<size_t>(seg)].m_words)
+            stretch |= ToQRect(w.m_rcBox).translated(0, -(m_pScroll ? m_pScroll->value() : 0));
+        stretch = QRect(mapToGlobal(stretch.topLeft()), stretch.size());
         if (auto* open = dynamic_cast<CWsSCheckCommentDlg*>(m_commentView.Get())) {
-            open->SetText(c->m_strComment);
+            open->SetServed(stretch);
+            open->ShowComment(c->m_strComment);
             return;
         }
         auto* dlg = new CWsSCheckCommentDlg(this);
+        dlg->SetServed(stretch);
         dlg->SetText(c->m_strComment);
         m_commentView.Open(dlg, this);
     } else if (c->m_nKind == CWsCheckInfo::kGrammar && !c->m_strCode.empty()) {

@@ -2,7 +2,10 @@
 
 #include "modules/study_answer_rules.h"
 #include "data/ws_records.h"
+#include "text/cp949.h"
 #include "text/strutil.h"
+
+#include <algorithm>
 
 bool WsMayUploadResult(int network, int editable, int reviewer, int stage) {
     if (!network) return false;
@@ -128,4 +131,48 @@ int WsStartPage(const CZeWsFile& lesson, bool reviewer, int requested, bool& fir
     }
     if (reviewer) requested = 2;
     return requested;
+}
+
+std::string WsRevisionWaitingNote(int stage, bool reviewer) {
+    if (!reviewer && (stage == 0 || stage == 1))
+        return Utf8ToCp949("선생님이 첨삭 중입니다. 첨삭이 끝나면 이 페이지에서 수정할 수 있습니다.");
+    if (reviewer && stage == 0) return Utf8ToCp949("학생이 아직 초안을 제출하지 않았습니다.");
+    return {};
+}
+
+const std::string& WsFeedbackCaption() {
+    static const std::string text = Utf8ToCp949("선생님 Feedback");
+    return text;
+}
+
+std::string WsFeedbackScoreCaption(int score) {
+    return Utf8ToCp949("점수: ") + std::to_string(score);
+}
+
+namespace {
+// top kept so that a window of height h stays on the screen.
+int KeepOnScreen(int top, int h, const CZeRect& screen) {
+    return std::max(screen.top, std::min(top, screen.bottom - h));
+}
+} // namespace
+
+CZeRect WsViewerBeside(const CZeRect& screen, const CZeRect& served, int width, int height, int minWidth) {
+    const int h = std::min(height, screen.Height());
+    const int top = KeepOnScreen(served.top, h, screen);
+    const int right = screen.right - served.right, left = served.left - screen.left;
+    if (right >= width) return {served.right, top, served.right + width, top + h};
+    if (left >= width) return {served.left - width, top, served.left, top + h};
+    if (std::max(right, left) < minWidth) return {};
+    if (right >= left) return {served.right, top, screen.right, top + h};
+    return {screen.left, top, served.left, top + h};
+}
+
+CZeRect WsViewerNear(const CZeRect& screen, const CZeRect& served, int width, int height) {
+    const int w = std::min(width, screen.Width()), h = std::min(height, screen.Height());
+    const int left = std::max(screen.left, std::min(served.left, screen.right - w));
+    constexpr int kGap = 4;
+    int top = served.bottom + kGap;
+    if (top + h > screen.bottom) top = served.top - kGap - h;
+    top = KeepOnScreen(top, h, screen);
+    return {left, top, left + w, top + h};
 }

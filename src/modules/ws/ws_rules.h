@@ -4,6 +4,7 @@
 // corrections and the feedback dialog's question. Plain functions on CP949 text.
 #pragma once
 #include "text/arg_parse.h"
+#include "layout/word_layout.h"
 
 #include <string>
 #include <vector>
@@ -85,3 +86,25 @@ void ApplyWsStudyAnswer(const CWsStudyAnswer& answer, CZeWsUFile& holder);
 // Where WS opens: without a check-up the first page is disabled and page 0 becomes
 // page 1; a reviewer always lands on the revision page (2).
 int WsStartPage(const CZeWsFile& lesson, bool reviewer, int requested, bool& firstDisabled);
+
+// What the revision page says while it has no text to show: to a learner at stage 0 or 1
+// that the teacher is marking the draft, to a reviewer at stage 0 that the learner has not
+// handed it in; empty otherwise (CP949).
+std::string WsRevisionWaitingNote(int stage, bool reviewer);
+// The captions of the teacher's feedback at stage 4: the title above the feedback and the
+// score ("점수: <score>") (CP949).
+const std::string& WsFeedbackCaption();
+std::string WsFeedbackScoreCaption(int score);
+
+// ---- Where the viewers open (screen coordinates).
+
+// A viewer width x height beside served (the window whose text it serves): right of it
+// when the screen has room for the width there, else left of it; else on the side with
+// more room, narrowed to that room when it is at least minWidth. Its top is served's top,
+// kept on the screen. Empty when neither side has minWidth: the viewer then opens where
+// the desktop puts it.
+CZeRect WsViewerBeside(const CZeRect& screen, const CZeRect& served, int width, int height, int minWidth);
+// A small viewer width x height for one marked stretch (served): just below it when the
+// screen has room there, else just above it; its left at the stretch's left, kept on the
+// screen.
+CZeRect WsViewerNear(const CZeRect& screen, const CZeRect& served, int width, int height);

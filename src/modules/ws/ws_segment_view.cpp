@@ -18,8 +18,10 @@ QColor KindColour(int kind) {
 void DrawSegments(QPainter& dc, const CWsSentenceArray& segments, const QFont& font, int selected) {
     CZeFont marker;
     marker.SetFontEx(-PointsToPixels(9), true, kWsFaceGulim, QColor(0, 0, 0));
-    if (selected >= 0 && selected < static_cast<int>(segments.size()))
-        for (const CWsWord& w : segments[static_cast<size_t>(selected)].m_words)
+    const CWsSentence* selectedSegment =
+        selected >= 0 && selected < static_cast<int>(segments.size()) ? &segments[static_cast<size_t>(selected)] : nullptr;
+    if (selectedSegment)
+        for (const CWsWord& w : selectedSegment->m_words)
             dc.fillRect(ToQRect(w.m_rcBox), QColor(0, 0, 255));
     dc.save();
     dc.setRenderHint(QPainter::Antialiasing, true);
@@ -36,8 +38,13 @@ void DrawSegments(QPainter& dc, const CWsSentenceArray& segments, const QFont& f
             }
             dc.setFont(font);
             dc.setPen(KindColour(seg.m_nKind));
-            DrawTextFormat(dc, TextForDrawing(w.m_strText, DT_SINGLELINE), box,
-                           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+            const QString text = TextForDrawing(w.m_strText, DT_SINGLELINE);
+            const unsigned format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+            // Red does not read on the selection's blue: there it gets a black outline.
+            if (seg.m_nKind == 2 && &seg == selectedSegment)
+                DrawOutlinedText(dc, text, box, format, QColor(0, 0, 0));
+            else
+                DrawTextFormat(dc, text, box, format);
         }
     }
     dc.restore();

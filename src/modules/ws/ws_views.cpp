@@ -1,13 +1,19 @@
 #include "modules/ws/ws_views.h"
 
 #include "data/ws_records.h"
+#include "modules/ws/ws_rules.h"
 #include "ui/command_ids.h"
 #include "ui/font.h"
 #include "ui/qt_text.h"
 #include "ui/rich_edit.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 const char kFaceGulim[] = "\xB1\xBC\xB8\xB2"; // "굴림" in CP949
@@ -41,7 +47,27 @@ bool CWsTextViewDlg::OnInitDialog() {
     font.SetFontEx(-PointsToPixels(m_nPoints), m_bBold, kFaceGulim);
     m_pEdit->SetDefaultFont(font, QColor(255, 255, 255));
     Fill();
+    PlaceWindow();
     return true;
+}
+
+namespace {
+CZeRect ToZeRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+QRect ScreenOf(const QWidget* w) {
+    const QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+} // namespace
+
+void CWsTextViewDlg::PlaceWindow() {
+    const QWidget* owner = parentWidget();
+    if (!owner) return;
+    constexpr int kMinWidth = 320;
+    const CZeRect at = WsViewerBeside(ToZeRect(ScreenOf(owner)), ToZeRect(owner->window()->frameGeometry()),
+                                      width(), height(), kMinWidth);
+    if (!at.IsEmpty()) setGeometry(at.left, at.top, at.Width(), at.Height());
 }
 
 void CWsTextViewDlg::Fill() {
@@ -91,4 +117,25 @@ void CWsRevisionViewDlg::closeEvent(QCloseEvent* event) {
 
 std::string CWsSCheckCommentDlg::Caption() const {
     return Cp949("S-Check Comment");
+}
+
+void CWsSCheckCommentDlg::ShowComment(const std::string& text) {
+    SetText(text);
+    if (m_pEdit) PlaceWindow();
+}
+
+void CWsSCheckCommentDlg::PlaceWindow() {
+    // As large as one comment needs: a line or a few, not a page.
+    constexpr int kMaxTextWidth = 420, kMinTextWidth = 160, kPad = 16;
+    CZeFont font;
+    font.SetFontEx(-PointsToPixels(m_nPoints), m_bBold, kFaceGulim);
+    const QFontMetrics fm(font.GetFont());
+    const QString text = FromCp949(m_strText);
+    const QRect need = fm.boundingRect(QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap, text);
+    const int w = std::max(need.width(), kMinTextWidth) + 2 * kPad;
+    const int h = std::max(need.height(), fm.height()) + 2 * kPad;
+    const QRect served = m_served.isEmpty() && parentWidget() ? QRect(parentWidget()->mapToGlobal(QPoint(0, 0)), QSize(1, 1))
+                                                                : m_served;
+    const CZeRect at = WsViewerNear(ToZeRect(ScreenOf(this)), ToZeRect(served), w, h);
+    setGeometry(at.left, at.top, at.Width(), at.Height());
 }

@@ -3,6 +3,7 @@
 // viewer. Each is a resizable modeless dialog holding one read-only rich edit that fills
 // its client area less a margin; closing one asks its owner (WM_MODELESS_CLOSED).
 #pragma once
+#include <QRect>
 #include "modules/ws/ws_segment_rules.h"
 #include "ui/modeless_dialog.h"
 
@@ -30,6 +31,9 @@ class CWsTextViewDlg : public CModelessDlg {
     // The caption and what the view shows once its edit exists.
     virtual std::string Caption() const = 0;
     virtual void Fill();
+    // Where the view opens: beside the main window when the screen has room, so it
+    // covers none of the page's text (WsViewerBeside).
+    virtual void PlaceWindow();
 
     std::string m_strText;
     CZeRichEdit* m_pEdit = nullptr;
@@ -79,7 +83,16 @@ class CWsSCheckCommentDlg : public CWsTextViewDlg {
     enum { kTemplate = 241 };
     explicit CWsSCheckCommentDlg(QWidget* parent = nullptr)
         : CWsTextViewDlg(kTemplate, parent, 0, 14, false) {}
+    // The marked stretch the comment is about (screen coordinates): the view opens next
+    // to it, sized to its text.
+    void SetServed(const QRect& stretch) { m_served = stretch; }
+    // The comment shown; an open view takes the size of the new text.
+    void ShowComment(const std::string& text);
 
   protected:
     std::string Caption() const override;
+    void PlaceWindow() override;
+
+  private:
+    QRect m_served;
 };

@@ -282,3 +282,55 @@ TEST(LsRules, RecordingButtonTable) {
 }
 
 } // namespace
+
+TEST(LsPassage, SentencesAreJoinedWithOneSpaceWhereNoneIs) {
+    const struct {
+        std::vector<std::string> in;
+        std::string out;
+    } cases[] = {
+        {{"The river was slow.", "The old bridge"}, "The river was slow. The old bridge"},
+        {{"Ends with a space. ", "Next."}, "Ends with a space. Next."},
+        {{"One.", " Starts with a space."}, "One. Starts with a space."},
+        {{"Line.\r\n", "Next line."}, "Line.\r\nNext line."},
+        {{"A.", "", "B."}, "A. B."},
+        {{"Only."}, "Only."},
+        {{}, ""},
+        {{"\xC7\xD1\xB1\xDB.", "\xC7\xD1"}, "\xC7\xD1\xB1\xDB. \xC7\xD1"}, // Korean text, CP949
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LsJoinSentences(c.in), c.out);
+}
+
+TEST(LsPassage, WindowBesideTheMainWindowWhenThereIsRoomElseOverTheLowerRows) {
+    const CZeRect mainWindow{100, 50, 1124, 818};
+    // The lower choice rows of the page (the page at (251, 77) of the screen).
+    const CZeRect lowerRows{275, 503, 1091, 719};
+    const struct {
+        CZeRect screen;
+        CZeRect want;
+    } cases[] = {
+        // A wide screen: right of the main window, at its top.
+        {{0, 0, 1920, 1080}, {1124, 50, 1624, 450}},
+        // Just room enough.
+        {{0, 0, 1624, 1080}, {1124, 50, 1624, 450}},
+        // A screen shorter than the window's top plus its height keeps it on the screen.
+        {{0, 0, 1920, 400}, {1124, 0, 1624, 400}},
+        // One pixel short: over the lower rows, right-aligned with them.
+        {{0, 0, 1623, 1080}, {591, 503, 1091, 903}},
+        // A low screen cuts the window at the screen's bottom, never moves it up.
+        {{0, 0, 1280, 800}, {591, 503, 1091, 800}},
+        // The rows reach past a narrow screen: the window's right edge at the screen's.
+        {{0, 0, 1000, 800}, {500, 503, 1000, 800}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LsPassageWindowPlace(c.screen, mainWindow, lowerRows, 500, 400), c.want)
+            << c.screen.right << "x" << c.screen.bottom;
+}
+
+TEST(LsSaveMp3, TheNameOffered) {
+    EXPECT_EQ(LsSaveMp3Name("C:\\lessons\\ls\\trip.mp3", "20080619", 2), "trip.mp3");
+    EXPECT_EQ(LsSaveMp3Name("/srv/ls/trip.mp3", "20080619", 2), "trip.mp3");
+    EXPECT_EQ(LsSaveMp3Name("trip.mp3", "20080619", 2), "trip.mp3");
+    EXPECT_EQ(LsSaveMp3Name("", "20080619", 2), "20080619_LS_Topic2.mp3");
+    EXPECT_EQ(LsSaveMp3Name("C:\\lessons\\", "20080619", 1), "20080619_LS_Topic1.mp3"); // a folder only
+}

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+
 namespace {
 
 std::string K(const char* utf8) {
@@ -54,7 +58,7 @@ TEST(SsStudy, Instructions) {
     EXPECT_EQ(SsStudyInstruction(2, false), K("Drag 한 부분을 3회 따라 읽으세요."));
     EXPECT_EQ(SsStudyInstruction(3, true), K("Test 버턴을 눌러 Test를 실시해 주세요."));
     EXPECT_EQ(SsStudyInstruction(3, false), K("Next 버턴을 눌러 다음문장을 학습하세요."));
-    EXPECT_EQ(SsLeaveQuestion(), K("학습이 완료되지 않았습니다.\n중지하시겠습까?"));
+    EXPECT_EQ(SsLeaveQuestion(), K("학습이 완료되지 않았습니다.\n중지하시겠습니까?"));
 }
 
 TEST(SsQueryStop, LecturePage) {
@@ -179,3 +183,69 @@ TEST(SsTestLayout, BlankAreaOverLines) {
 }
 
 } // namespace
+
+namespace {
+
+// Four rows like one sentence's: two choices and the right answer each.
+struct Banks {
+    std::array<CKsStringArray, kSsSlots> choices;
+    std::array<std::string, kSsSlots> expected;
+    std::array<const CKsStringArray*, kSsSlots> Pointers() const {
+        return {&choices[0], &choices[1], &choices[2], &choices[3]};
+    }
+    Banks() {
+        for (int k = 0; k < kSsSlots; ++k) {
+            choices[static_cast<size_t>(k)].Add("wrong" + std::to_string(k) + "a");
+            choices[static_cast<size_t>(k)].Add("wrong" + std::to_string(k) + "b");
+            choices[static_cast<size_t>(k)].Add("never shown");
+            expected[static_cast<size_t>(k)] = "right" + std::to_string(k);
+        }
+    }
+};
+
+// Where each row's words came from: 0, 1 the choices, 2 the right answer.
+std::vector<int> Order(const CKsStringArray& bank, int k) {
+    std::vector<int> order;
+    for (int j = 0; j < bank.GetSize(); ++j) {
+        const std::string& w = bank.GetAt(j);
+        order.push_back(w == "right" + std::to_string(k) ? 2 : w.back() == 'a' ? 0 : 1);
+    }
+    return order;
+}
+
+} // namespace
+
+TEST(SsWordBanks, TheRowsOfOneSentenceAreMixedIndependently) {
+    const Banks in;
+    for (unsigned seed : {1u, 7u, 20081219u}) {
+        std::minstd_rand generator(seed);
+        std::array<CKsStringArray, kSsSlots> banks;
+        SsFillWordBanks(banks, in.Pointers(), in.expected, 2, generator);
+        std::set<std::vector<int>> orders;
+        for (int k = 0; k < kSsSlots; ++k) {
+            const CKsStringArray& bank = banks[static_cast<size_t>(k)];
+            // Two choices and the right answer, each once.
+            std::vector<int> order = Order(bank, k);
+            ASSERT_EQ(order.size(), 3u) << seed;
+            std::vector<int> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2})) << seed;
+            orders.insert(order);
+        }
+        // Not all four rows in the same order (the right answer not always in one column).
+        EXPECT_GT(orders.size(), 1u) << "seed " << seed;
+    }
+}
+
+TEST(SsWordBanks, ASlotWithoutAnAnswerShowsOnlyItsChoices) {
+    Banks in;
+    in.expected[1].clear();
+    in.choices[2].RemoveAll();
+    std::minstd_rand generator(3);
+    std::array<CKsStringArray, kSsSlots> banks;
+    banks[3].Add("left over from the last sentence");
+    SsFillWordBanks(banks, in.Pointers(), in.expected, 2, generator);
+    EXPECT_EQ(banks[1].GetSize(), 2);
+    EXPECT_EQ(banks[2].Items(), std::vector<std::string>{"right2"});
+    EXPECT_EQ(banks[3].GetSize(), 3);
+}

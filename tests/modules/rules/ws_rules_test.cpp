@@ -168,3 +168,52 @@ TEST(WsRules, FeedbackQuestion) {
     EXPECT_EQ(FeedbackQuestion("", 0), WsFeedbackAsk::kEmptyText);
     EXPECT_EQ(FeedbackQuestion("Good work", 90), WsFeedbackAsk::kConfirmText);
 }
+
+TEST(WsRevisionTexts, WhatThePageSaysWhileItWaitsAndAboveTheFeedback) {
+    const std::string marking = Utf8ToCp949("선생님이 첨삭 중입니다. 첨삭이 끝나면 이 페이지에서 수정할 수 있습니다.");
+    const std::string noDraft = Utf8ToCp949("학생이 아직 초안을 제출하지 않았습니다.");
+    const struct {
+        int stage;
+        bool reviewer;
+        std::string note;
+    } cases[] = {
+        {0, false, marking}, {1, false, marking}, {2, false, ""}, {4, false, ""},
+        {0, true, noDraft},  {1, true, ""},       {3, true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WsRevisionWaitingNote(c.stage, c.reviewer), c.note) << c.stage << " " << c.reviewer;
+    EXPECT_EQ(WsFeedbackCaption(), Utf8ToCp949("선생님 Feedback"));
+    EXPECT_EQ(WsFeedbackScoreCaption(87), Utf8ToCp949("점수: 87"));
+    EXPECT_EQ(WsFeedbackScoreCaption(0), Utf8ToCp949("점수: 0"));
+}
+
+TEST(WsViewerPlace, BesideTheWindowItServesWhereThereIsRoom) {
+    const CZeRect window{448, 156, 1472, 924}; // a 1024 x 768 window centred on 1920 x 1080
+    const struct {
+        CZeRect screen, served;
+        int width;
+        CZeRect want;
+    } cases[] = {
+        // Room on the right.
+        {{0, 0, 2560, 1080}, {0, 156, 1024, 924}, 600, {1024, 156, 1624, 606}},
+        // None on the right, room on the left.
+        {{0, 0, 1920, 1080}, {1300, 156, 1900, 924}, 600, {700, 156, 1300, 606}},
+        // Neither side holds 600: the wider side, narrowed (448 both: the right one).
+        {{0, 0, 1920, 1080}, window, 600, {1472, 156, 1920, 606}},
+        // Less than the least width on both sides: the desktop chooses.
+        {{0, 0, 1280, 1024}, {0, 0, 1024, 768}, 600, {}},
+        // The top kept on a short screen.
+        {{0, 0, 2560, 500}, {0, 156, 1024, 924}, 600, {1024, 50, 1624, 500}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WsViewerBeside(c.screen, c.served, c.width, 450, 320), c.want) << c.served.left;
+}
+
+TEST(WsViewerPlace, ACommentOpensJustBelowItsStretchOrAboveIt) {
+    const CZeRect screen{0, 0, 1280, 800};
+    EXPECT_EQ(WsViewerNear(screen, {300, 200, 360, 220}, 320, 80), (CZeRect{300, 224, 620, 304}));
+    // No room below: above.
+    EXPECT_EQ(WsViewerNear(screen, {300, 740, 360, 760}, 320, 80), (CZeRect{300, 656, 620, 736}));
+    // Near the right edge: moved left to stay on the screen.
+    EXPECT_EQ(WsViewerNear(screen, {1200, 200, 1260, 220}, 320, 80), (CZeRect{960, 224, 1280, 304}));
+}

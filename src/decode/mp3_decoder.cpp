@@ -1,6 +1,6 @@
-#include "audio/mp3_decoder.h"
+#include "decode/mp3_decoder.h"
 
-#include "audio/wave_reader.h"
+#include "decode/wave_reader.h"
 
 #include <mpg123.h>
 

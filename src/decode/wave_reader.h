@@ -1,7 +1,7 @@
 // A reader of RIFF wave files holding PCM: 8-bit unsigned or 16-bit signed samples, mono
 // or stereo, at any rate from 1000 to 192000 Hz.
 #pragma once
-#include "audio/audio_decoder.h"
+#include "decode/audio_decoder.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "audio/wave_reader.h"
+#include "decode/wave_reader.h"
 
 #include <algorithm>
 #include <cstring>

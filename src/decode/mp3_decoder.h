@@ -1,7 +1,7 @@
 // MP3 decoding through libmpg123: 16-bit output at the stream's own rate, the exact
 // length found by scanning the whole stream, and sample-accurate seeking.
 #pragma once
-#include "audio/audio_decoder.h"
+#include "decode/audio_decoder.h"
 
 struct mpg123_handle_struct;
 

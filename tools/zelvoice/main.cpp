@@ -1,0 +1,8 @@
+#include "zelvoice.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return RunZelvoice(args, std::cout, std::cerr);
+}
