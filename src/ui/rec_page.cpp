@@ -4,13 +4,16 @@
 #include "text/message_box.h"
 #include "text/tick_count.h"
 #include "text/strutil.h"
+#include "ui/command_ids.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
 #include "ui/qt_text.h"
 #include "ui/services.h"
 #include "ui/text_draw.h"
+#include "ui/voice_compare_view.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,6 +46,7 @@ const QColor CRecPage::kCompletedGrey(0xb0, 0xbc, 0xc8);
 
 CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
+    m_compare.Close();
     if (m_bRecording) {
         if (CZeServices* main = Services()) main->Recorder().Close();
     }
@@ -189,7 +193,11 @@ void CRecPage::OnCommand(int id) {
         m_bAutoPlay = !m_bAutoPlay;
         UpdateButtons();
         break;
+    case IDC_COMPARE:
+        OpenCompareView();
+        break;
     case IDC_PLAY:
+        StopComparePlayback();
         if (!main) break;
         if (!m_bCompleted) {
             CZeRecBuffer* buffer = CurrentBuffer();
@@ -213,6 +221,7 @@ void CRecPage::OnCommand(int id) {
         }
         break;
     case IDC_READ:
+        StopComparePlayback();
         if (m_nCurItem >= 0 && 0 < m_nItemCount && m_nCurItem < m_nItemCount) ReadItem();
         break;
     default:
@@ -257,6 +266,110 @@ void CRecPage::EnableButton(int id, bool enable, bool highlight) {
         button->EnableButton(enable);
         button->SetHighlight(enable && highlight);
     }
+}
+
+// ---- The compare view ----
+
+bool CRecPage::GetModelVoice(CModelVoice*) { return false; }
+
+bool CRecPage::AddCompareButton(int x, int y) {
+    const CImageButtonDef table[] = {{IDC_COMPARE, kCompareBitmap, x, y}};
+    return AddImageButtons(table);
+}
+
+bool CRecPage::CanCompare() const {
+    return !m_bCompleted && !m_bRecording && CurrentHasTake() != 0;
+}
+
+CVoiceCompareView* CRecPage::CompareView() const {
+    return dynamic_cast<CVoiceCompareView*>(m_compare.Get());
+}
+
+void CRecPage::StopComparePlayback() {
+    if (CVoiceCompareView* view = CompareView()) view->StopPlayback();
+}
+
+void CRecPage::CloseCompareView() {
+    m_compare.Close();
+    m_nCompareItem = -1;
+    m_pCompareData = nullptr;
+    m_nCompareSize = 0;
+}
+
+void CRecPage::FeedCompareView() {
+    CVoiceCompareView* view = CompareView();
+    CZeRecBuffer* take = CurrentBuffer();
+    if (!view || !take || !take->HasData()) return;
+    m_nCompareItem = m_nCurItem;
+    m_pCompareData = take->m_pData;
+    m_nCompareSize = take->m_nSize;
+    CModelVoice model;
+    if (!GetModelVoice(&model)) model.bytes.clear();
+    view->SetItem(model, take->m_pData, take->m_nSize);
+}
+
+bool CRecPage::OpenCompareView() {
+    if (!CanCompare()) return false;
+    if (!CompareView()) {
+        auto* view = new CVoiceCompareView(this);
+        view->m_onPlay = [this] {
+            if (CZeServices* main = Services()) {
+                main->Player().Stop();
+                main->Player2().Stop();
+            }
+        };
+        if (!m_compare.Open(view, this)) return false;
+        // Beside the page's text, clear of the control bar.
+        if (CVoiceCompareView* open = CompareView()) open->move(mapToGlobal(QPoint(52, 40)));
+    }
+    FeedCompareView();
+    if (CVoiceCompareView* view = CompareView()) {
+        view->raise();
+        view->activateWindow();
+    }
+    return true;
+}
+
+void CRecPage::UpdateCompareButton() {
+    EnableButton(IDC_COMPARE, CanCompare());
+    if (!CompareView()) return;
+    if (m_bCompleted) {
+        // The takes are gone: there is nothing left to compare.
+        CloseCompareView();
+        return;
+    }
+    if (m_bRecording) return; // the view keeps the last take until the new one is in
+    CZeRecBuffer* take = CurrentBuffer();
+    const unsigned char* data = take && take->HasData() ? take->m_pData : nullptr;
+    const int size = data ? take->m_nSize : 0;
+    if (m_nCurItem == m_nCompareItem && data == m_pCompareData && size == m_nCompareSize) return;
+    if (data) {
+        FeedCompareView();
+    } else {
+        // The view follows the item: one without a take has nothing to show yet.
+        m_nCompareItem = m_nCurItem;
+        m_pCompareData = nullptr;
+        m_nCompareSize = 0;
+        CModelVoice none;
+        none.message = QString::fromUtf8("이 항목은 아직 녹음하지 않았습니다.");
+        CompareView()->SetItem(none, nullptr, 0);
+    }
+}
+
+qintptr CRecPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
+    if (msg == WM_MODELESS_CLOSED && wParam == 1 && m_compare.OnClosedNotice(lParam)) {
+        m_nCompareItem = -1;
+        m_pCompareData = nullptr;
+        m_nCompareSize = 0;
+        return 0;
+    }
+    return CZePage::OnMessage(msg, wParam, lParam);
+}
+
+void CRecPage::hideEvent(QHideEvent* event) {
+    // Leaving the page closes the view (a minimised window is not leaving it).
+    if (!event->spontaneous()) CloseCompareView();
+    CZePage::hideEvent(event);
 }
 
 void CRecPage::DrawCompletedUnit(QPainter& dc, const std::vector<std::string>& items, const QRect& area,

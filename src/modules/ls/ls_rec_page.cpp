@@ -1,5 +1,7 @@
 #include "modules/ls/ls_rec_page.h"
 
+#include "ui/voice_compare_view.h"
+
 #include "data/ls_records.h"
 #include "layout/word_layout.h"
 #include "modules/ls/ls_rules.h"
@@ -55,7 +57,7 @@ CLsRecPage::~CLsRecPage() = default;
 
 bool CLsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(235)) return false;
-    if (!AddImageButtons(kButtons)) return false;
+    if (!AddImageButtons(kButtons) || !AddCompareButton(195, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -184,6 +186,17 @@ void CLsRecPage::PlayNative() {
     }
 }
 
+bool CLsRecPage::GetModelVoice(CModelVoice* out) {
+    // The topic's passage audio from the sentence's start to its end.
+    if (!m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount() || m_pTopic->m_audio.IsEmpty()) return false;
+    const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem];
+    if (!s) return false;
+    out->bytes.assign(m_pTopic->m_audio.GetData(), m_pTopic->m_audio.GetData() + m_pTopic->m_audio.GetSize());
+    out->beginMs = s->m_nStartMs;
+    out->endMs = s->m_nEndMs;
+    return true;
+}
+
 LsRecButtons CLsRecPage::ButtonStates() const {
     LsRecState s;
     s.topic = m_pTopic != nullptr;
@@ -214,6 +227,7 @@ void CLsRecPage::UpdateButtons() {
     EnableButton(IDC_COMPLETE, b.complete);
     for (int k = 0; k < kLsMaxTopics; ++k)
         if (CKsImgButton* t = Button(IDC_TOPIC1 + k)) t->SetHighlight(m_pTopic && k == m_nTopic);
+    UpdateCompareButton();
 }
 
 void CLsRecPage::OnCommand(int id) {
@@ -252,6 +266,7 @@ void CLsRecPage::OnCommand(int id) {
         OnComplete();
         break;
     case IDC_PLAY:
+        StopComparePlayback();
         if (b.playback) OnPlay();
         break;
     case IDC_PAUSE:

@@ -9,6 +9,7 @@
 #include "text/tag.h"
 #include "ui/font.h"
 #include "ui/services.h"
+#include "ui/voice_compare_view.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -55,7 +56,7 @@ bool CSsRecPage::OnInitDialog() {
         {IDC_NEXT, 268, 390, 678}, {IDC_AUTO, 266, 444, 678},  {IDC_COMPLETE, 267, 625, 678},
         {IDC_PLAY, 270, 681, 678}, {IDC_PAUSE, 269, 732, 678}, {IDC_STOP, 264, 784, 678},
     };
-    if (!AddImageButtons(buttons)) return false;
+    if (!AddImageButtons(buttons) || !AddCompareButton(519, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -141,6 +142,20 @@ void CSsRecPage::ReadItem() {
     if (m_nCurItem >= 0 && m_nCurItem < m_nItemCount) PlayNative();
 }
 
+bool CSsRecPage::SynthesiseSentence() {
+    CSsSheet* sheet = Sheet();
+    const CSsSentence* sentence = sheet ? sheet->GetSentence(m_nCurItem) : nullptr;
+    if (!sentence) return false;
+    if (!m_clip.HasData() || m_nClipSentence != m_nCurItem) {
+        m_nClipSentence = -1;
+        std::string text;
+        StripTag(sentence->m_strText, "B", text);
+        if (!sheet->Synthesise(text, m_clip)) return false;
+        m_nClipSentence = m_nCurItem;
+    }
+    return true;
+}
+
 void CSsRecPage::PlayNative() {
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
@@ -150,16 +165,24 @@ void CSsRecPage::PlayNative() {
     if (!sentence->m_audio.IsEmpty()) {
         opened = main->Player().OpenDataFile(sentence->m_audio, 1);
     } else {
-        if (!m_clip.HasData() || m_nClipSentence != m_nCurItem) {
-            m_nClipSentence = -1;
-            std::string text;
-            StripTag(sentence->m_strText, "B", text);
-            if (!sheet->Synthesise(text, m_clip)) return;
-            m_nClipSentence = m_nCurItem;
-        }
+        if (!SynthesiseSentence()) return;
         opened = main->Player().OpenBuffer(m_clip, 0);
     }
     if (opened) main->Player().Play(0);
+}
+
+bool CSsRecPage::GetModelVoice(CModelVoice* out) {
+    // The whole sentence's audio, else the sentence spoken as the page speaks it.
+    CSsSheet* sheet = Sheet();
+    const CSsSentence* sentence = sheet ? sheet->GetSentence(m_nCurItem) : nullptr;
+    if (!sentence) return false;
+    if (!sentence->m_audio.IsEmpty()) {
+        out->bytes.assign(sentence->m_audio.GetData(), sentence->m_audio.GetData() + sentence->m_audio.GetSize());
+        return true;
+    }
+    if (!SynthesiseSentence()) return false;
+    out->bytes.assign(m_clip.m_pData, m_clip.m_pData + m_clip.m_nSize);
+    return true;
 }
 
 void CSsRecPage::UpdateButtons() {
@@ -179,6 +202,7 @@ void CSsRecPage::UpdateButtons() {
     EnableButton(IDC_PLAY, play);
     EnableButton(IDC_PAUSE, play);
     EnableButton(IDC_STOP, play);
+    UpdateCompareButton();
 }
 
 bool CSsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {

@@ -10,6 +10,7 @@
 #include "ui/font.h"
 #include "ui/services.h"
 #include "ui/text_draw.h"
+#include "ui/voice_compare_view.h"
 
 #include <QPainter>
 
@@ -46,7 +47,7 @@ bool CVsRecPage::OnInitDialog() {
         {IDC_NEXT, 185, 477, 678}, {IDC_AUTO, 184, 532, 678},     {IDC_COMPLETE, 260, 585, 678},
         {IDC_PLAY, 187, 680, 678}, {IDC_PAUSE, 186, 731, 678},    {IDC_STOP, 183, 783, 678},
     };
-    if (!AddImageButtons(buttons)) return false;
+    if (!AddImageButtons(buttons) || !AddCompareButton(220, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -122,18 +123,31 @@ void CVsRecPage::SelectItem(int index, int) {
     update();
 }
 
-void CVsRecPage::SpeakWord() {
+bool CVsRecPage::SynthesiseWord() {
     CZeServices* main = Services();
-    if (!main || !m_pFile) return;
+    if (!main || !m_pFile) return false;
     const CVcWord* word = m_pFile->GetWord(m_nCurItem);
-    if (!word) return;
+    if (!word) return false;
     if (!m_speech.HasData() || m_nTtsWord != m_nCurItem) {
         m_speech.FreeSpeechBuffer();
         m_nTtsWord = -1;
-        if (!main->Transfers().Speak(main->GetTts(), word->GetField(1), m_speech) || !m_speech.HasData()) return;
+        if (!main->Transfers().Speak(main->GetTts(), word->GetField(1), m_speech) || !m_speech.HasData()) return false;
         m_nTtsWord = m_nCurItem;
     }
+    return true;
+}
+
+void CVsRecPage::SpeakWord() {
+    CZeServices* main = Services();
+    if (!main || !SynthesiseWord()) return;
     if (main->Player().OpenBuffer(m_speech, 0)) main->Player().Play(0);
+}
+
+bool CVsRecPage::GetModelVoice(CModelVoice* out) {
+    // The word as the page speaks it (the page's speech buffer when it holds the word).
+    if (!SynthesiseWord()) return false;
+    out->bytes.assign(m_speech.m_pData, m_speech.m_pData + m_speech.m_nSize);
+    return true;
 }
 
 void CVsRecPage::UpdateButtons() {
@@ -152,6 +166,7 @@ void CVsRecPage::UpdateButtons() {
     EnableButton(IDC_PLAY, play);
     EnableButton(IDC_PAUSE, play);
     EnableButton(IDC_STOP, play);
+    UpdateCompareButton();
 }
 
 bool CVsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {

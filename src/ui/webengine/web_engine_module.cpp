@@ -9,6 +9,9 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineView>
 
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
 namespace {
 
 // Downloads are refused once per profile (the views share the default one).
@@ -69,6 +72,17 @@ class CWebEngine final : public IZeWebEngine {
 }  // namespace
 
 extern "C" Q_DECL_EXPORT IZeWebEngine* ZelWebEngineEntry() {
+    // A web view draws through a Qt Quick scene. With Qt Quick's OpenGL renderer the view
+    // renders to a texture, and Qt then re-creates the main window (a new native window)
+    // with an OpenGL surface when the first view is added: the desktop sees the window
+    // close and another open. The software renderer keeps the view a plain raster widget,
+    // so the main window keeps its one native window. Set before the first Qt Quick window
+    // exists (no view was made before this module was loaded).
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    (void)software;
     static CWebEngine engine;
     return &engine;
 }
