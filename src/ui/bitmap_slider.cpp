@@ -15,11 +15,18 @@
 
 CMyMemDC::CMyMemDC(QPainter* target, const QRect& rect, bool copyContent, const QPixmap* background,
                    const QColor& fill)
-    : m_target(target), m_rect(rect), m_buffer(std::max(1, rect.width()), std::max(1, rect.height())) {
+    : m_target(target), m_rect(rect) {
+    // As many pixels as the target has under rect (a scaled screen has more than rect's size).
+    const qreal ratio = target && target->device() ? target->device()->devicePixelRatioF() : 1.0;
+    m_buffer = QPixmap(std::max(1, static_cast<int>(std::ceil(rect.width() * ratio))),
+                       std::max(1, static_cast<int>(std::ceil(rect.height() * ratio))));
+    m_buffer.setDevicePixelRatio(ratio);
     if (copyContent && background && !background->isNull()) {
         m_buffer.fill(Qt::transparent);
         QPainter p(&m_buffer);
-        p.drawPixmap(QPoint(0, 0), *background, rect);
+        const qreal b = background->devicePixelRatio();
+        p.drawPixmap(QRectF(QPointF(0, 0), QSizeF(rect.size())), *background,
+                     QRectF(rect.x() * b, rect.y() * b, rect.width() * b, rect.height() * b));
     } else {
         m_buffer.fill(copyContent ? QColor(Qt::transparent) : fill);
     }
@@ -87,6 +94,8 @@ bool CBitmapSlider::SetChannelImages(const QImage& normal, const QImage& active,
                                      const QColor& colour, int x, int y) {
     m_bChannel = false;
     m_track = m_trackActive = QImage();
+    m_channelRes = CResourcePair{};
+    m_dScaledRatio = 0;  // the scaled pictures are looked at again at the next paint
     if (normal.isNull()) {
         update();
         return true;
@@ -104,6 +113,8 @@ bool CBitmapSlider::SetThumbImages(const QImage& normal, const QImage& active, b
                                    const QColor& colour, int x, int y) {
     m_bThumb = false;
     m_thumb = m_thumbActive = QImage();
+    m_thumbRes = CResourcePair{};
+    m_dScaledRatio = 0;
     if (normal.isNull()) {
         update();
         return true;
@@ -129,7 +140,9 @@ bool CBitmapSlider::SetChannelBitmaps(int resNormal, int resActive, bool transpa
         SetChannelImages(QImage(), QImage(), false, QColor(), 0, 0);
         return false;
     }
-    return SetChannelImages(normal, active, transparent, colour, x, y);
+    if (!SetChannelImages(normal, active, transparent, colour, x, y)) return false;
+    m_channelRes = CResourcePair{resNormal, resActive, transparent, colour, x, y};
+    return true;
 }
 
 bool CBitmapSlider::SetThumbBitmaps(int resNormal, int resActive, bool transparent, const QColor& colour, int x,
@@ -141,7 +154,30 @@ bool CBitmapSlider::SetThumbBitmaps(int resNormal, int resActive, bool transpare
         SetThumbImages(QImage(), QImage(), false, QColor(), 0, 0);
         return false;
     }
-    return SetThumbImages(normal, active, transparent, colour, x, y);
+    if (!SetThumbImages(normal, active, transparent, colour, x, y)) return false;
+    m_thumbRes = CResourcePair{resNormal, resActive, transparent, colour, x, y};
+    return true;
+}
+
+void CBitmapSlider::LoadScaledImages(double ratio) {
+    if (ratio == m_dScaledRatio) return;
+    m_dScaledRatio = ratio;
+    auto load = [ratio](const CResourcePair& res, QImage* outNormal, QImage* outActive) {
+        *outNormal = *outActive = QImage();
+        if (res.normal == 0 || SkinRatioFor(res.normal, ratio) == 1.0) return;
+        const QImage normal = LoadSkinImage(res.normal, ratio);
+        const QImage active = res.active ? LoadSkinImage(res.active, ratio) : QImage();
+        const double d = normal.devicePixelRatio();
+        if (normal.isNull() || (res.active && (active.isNull() || active.devicePixelRatio() != d))) return;
+        // The key colour's pixel is where the 1x picture names it, in this picture's pixels.
+        if (!LoadPair(normal, active, res.transparent, res.colour, static_cast<int>(res.x * d),
+                      static_cast<int>(res.y * d), outNormal, outActive))
+            return;
+        outNormal->setDevicePixelRatio(d);
+        if (!outActive->isNull()) outActive->setDevicePixelRatio(d);
+    };
+    load(m_channelRes, &m_trackScaled, &m_trackActiveScaled);
+    load(m_thumbRes, &m_thumbScaled, &m_thumbActiveScaled);
 }
 
 int CBitmapSlider::Clamp(int pos) const {
@@ -308,21 +344,37 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
         QPainter target(this);
         CMyMemDC dc(&target, rect(), true);
         QPainter& p = dc.painter();
+        // On a scaled screen the pictures drawn for its ratio (the 1x ones where there are none).
+        const double ratio = devicePixelRatioF();
+        LoadScaledImages(ratio);
+        const bool scaledTrack = !m_trackScaled.isNull() && (m_trackActive.isNull() || !m_trackActiveScaled.isNull());
+        const QImage& track = scaledTrack ? m_trackScaled : m_track;
+        const QImage& trackActive = scaledTrack ? m_trackActiveScaled : m_trackActive;
+        const bool scaledThumb = !m_thumbScaled.isNull() && (m_thumbActive.isNull() || !m_thumbActiveScaled.isNull());
+        const QImage& thumbNormal = scaledThumb ? m_thumbScaled : m_thumb;
+        const QImage& thumbActive = scaledThumb ? m_thumbActiveScaled : m_thumbActive;
+        if (track.devicePixelRatio() > ratio || thumbNormal.devicePixelRatio() > ratio)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);  // a 2x picture on a 1.5 screen
+        // Part of a picture: rect in the slider's coordinates, taken from the picture's pixels.
+        auto drawPart = [&p](const QRect& part, const QImage& image) {
+            const double d = image.devicePixelRatio();
+            p.drawImage(QRectF(part), image, QRectF(part.x() * d, part.y() * d, part.width() * d, part.height() * d));
+        };
         const int centre = PosToPixel(m_nPos);
         if (m_bChannel) {
-            if (!m_trackActive.isNull()) {
+            if (!trackActive.isNull()) {
                 // the active image from the start edge to the thumb centre, the normal one after it
                 const QRect activePart = m_bVertical ? QRect(0, 0, m_nWidth, centre) : QRect(0, 0, centre, m_nHeight);
                 const QRect rest = m_bVertical ? QRect(0, centre, m_nWidth, m_nHeight - centre)
                                                : QRect(centre, 0, m_nWidth - centre, m_nHeight);
-                p.drawImage(activePart.topLeft(), m_trackActive, activePart);
-                p.drawImage(rest.topLeft(), m_track, rest);
+                drawPart(activePart, trackActive);
+                drawPart(rest, track);
             } else {
-                p.drawImage(0, 0, m_track);
+                p.drawImage(0, 0, track);
             }
         }
         if (m_bThumb) {
-            const QImage& thumb = m_bLButtonDown && !m_thumbActive.isNull() ? m_thumbActive : m_thumb;
+            const QImage& thumb = m_bLButtonDown && !thumbActive.isNull() ? thumbActive : thumbNormal;
             const int w = m_bChannel ? m_nWidth : width();
             const int h = m_bChannel ? m_nHeight : height();
             const int x = m_bVertical ? (w - m_nThumbWidth) / 2 : centre - m_nThumbWidth / 2;

@@ -96,6 +96,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Loads the scaled pictures for a screen of ratio when it differs from the last one.
+    void LoadScaledImages(double ratio);
     bool Loaded() const;
     int Clamp(int pos) const;
     int Along(const QPoint& p) const;
@@ -109,6 +111,19 @@ private:
     int m_nWidth = 0, m_nHeight = 0;
     int m_nThumbWidth = 0, m_nThumbHeight = 0;
     QImage m_track, m_trackActive, m_thumb, m_thumbActive;
+    // What SetChannelBitmaps/SetThumbBitmaps named (normal 0: pictures set from memory), so
+    // that a scaled screen gets the same pictures drawn with its own detail.
+    struct CResourcePair {
+        int normal = 0, active = 0;
+        bool transparent = false;
+        QColor colour;
+        int x = 0, y = 0;
+    };
+    CResourcePair m_channelRes, m_thumbRes;
+    // The pictures for m_dScaledRatio, loaded when the slider is first painted on a screen
+    // of a ratio above 1 (null where the 1x ones serve).
+    QImage m_trackScaled, m_trackActiveScaled, m_thumbScaled, m_thumbActiveScaled;
+    double m_dScaledRatio = 1.0;
     bool m_bEnable = true;
     bool m_bChannel = false, m_bThumb = false;
     bool m_bLButtonDown = false;
