@@ -2,6 +2,7 @@
 // with its own detail: the main window's column of module and page buttons, labels
 // included, is not the 1x picture with every pixel doubled.
 #include "resources/skin_bitmaps.h"
+#include "ui/bitmap_slider.h"
 #include "ui/image_button.h"
 
 #include <QDir>
@@ -49,4 +50,22 @@ TEST(ScaleTwo, TheButtonColumnHasTwiceTheDetail) {
     const QImage one = LoadSkinImage(139);
     ASSERT_FALSE(one.isNull());
     EXPECT_EQ(NonDoubledShare(one.scaled(one.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)), 0.0);
+}
+
+// The sliders too: the LS position slider's track and thumb, drawn through their off-screen
+// surface, keep the detail of the screen.
+TEST(ScaleTwo, ASliderHasTwiceTheDetail) {
+    QWidget page;
+    page.resize(420, 40);
+    auto* slider = new CBitmapSlider(&page, 1);
+    ASSERT_TRUE(slider->SetChannelBitmaps(232, 233, false, QColor()));
+    ASSERT_TRUE(slider->SetThumbBitmaps(234, 231, true, CBitmapSlider::ColourFromPixel()));
+    slider->SetRange(0, 100);
+    slider->SetPos(40);
+    slider->move(10, 10);
+    page.show();
+    ASSERT_DOUBLE_EQ(slider->devicePixelRatioF(), 2.0);
+    const QImage grab = slider->grab().toImage();
+    ASSERT_EQ(grab.size(), slider->size() * 2);
+    EXPECT_GT(NonDoubledShare(grab), 0.02);
 }
