@@ -48,7 +48,7 @@ CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
     m_compare.Close();
     if (m_bRecording) {
-        if (CZeServices* main = Services()) main->m_recorder.Close();
+        if (CZeServices* main = Services()) main->Recorder().Close();
     }
 }
 
@@ -67,7 +67,7 @@ bool CRecPage::ReadJoinedInto(const fs::path& path, long long size, CZeDataFile*
 
 fs::path CRecPage::JoinedRecordingPath() const {
     CZeServices* main = Services();
-    fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");
+    fs::path rec = main ? main->Recorder().RecordingPath() : fs::path("rec");
     return rec.parent_path() / "rec.mp3";
 }
 
@@ -79,7 +79,7 @@ int CRecPage::CurrentHasTake() const {
 int CRecPage::ToggleRecording() {
     CZeServices* main = Services();
     if (!main) return 0;
-    CZeRecorder& recorder = main->m_recorder;
+    CZeRecorder& recorder = main->Recorder();
     if (m_bRecording) {
         // Stopping. When capture ended underneath (the device went away) the take is
         // still closed and read back: the page never stays stuck in the recording state.
@@ -115,7 +115,7 @@ int CRecPage::ToggleRecording() {
 
 void CRecPage::AbandonRecording() {
     if (!m_bRecording) return;
-    if (CZeServices* main = Services()) main->m_recorder.Close();
+    if (CZeServices* main = Services()) main->Recorder().Close();
     m_bRecording = 0;
 }
 
@@ -170,7 +170,7 @@ void CRecPage::OnCommand(int id) {
     CZeServices* main = Services();
     switch (id) {
     case IDC_REC:
-        if (main) main->m_player.Stop();
+        if (main) main->Player().Stop();
         ToggleRecording();
         UpdateButtons();
         update(GetTimeRect());
@@ -202,22 +202,22 @@ void CRecPage::OnCommand(int id) {
         if (!m_bCompleted) {
             CZeRecBuffer* buffer = CurrentBuffer();
             if (buffer && buffer->HasData()) {
-                if (main->m_player.OpenRecBuffer(*buffer, 1)) main->m_player.Play(0);
-                else main->m_player.Stop();
+                if (main->Player().OpenRecBuffer(*buffer, 1)) main->Player().Play(0);
+                else main->Player().Stop();
             }
         } else {
-            if (main->m_player.m_bPlaying && main->m_player.GetPosition() >= main->m_player.m_nLength)
-                main->m_player.SeekToStart();
-            main->m_player.Play(0);
+            if (main->Player().m_bPlaying && main->Player().GetPosition() >= main->Player().m_nLength)
+                main->Player().SeekToStart();
+            main->Player().Play(0);
         }
         break;
     case IDC_PAUSE:
-        if (main) main->m_player.Pause();
+        if (main) main->Player().Pause();
         break;
     case IDC_STOP:
         if (main) {
-            main->m_player.Stop();
-            main->m_player.SeekToStart();
+            main->Player().Stop();
+            main->Player().SeekToStart();
         }
         break;
     case IDC_READ:
@@ -237,7 +237,7 @@ void CRecPage::OnTimer(unsigned id) {
     }
     int value = 0;
     CZeServices* main = Services();
-    CRecordWave* wave = main ? main->m_recorder.m_pWave : nullptr;
+    CRecordWave* wave = main ? main->Recorder().m_pWave : nullptr;
     if (wave && wave->m_bCapturing.load()) {
         value = wave->BytesToMs(wave->m_dwTotalBytes.load());
     } else if (CZeRecBuffer* buffer = CurrentBuffer(); buffer && buffer->m_nSize > 0) {
@@ -314,8 +314,8 @@ bool CRecPage::OpenCompareView() {
         auto* view = new CVoiceCompareView(this);
         view->m_onPlay = [this] {
             if (CZeServices* main = Services()) {
-                main->m_player.Stop();
-                main->m_player2.Stop();
+                main->Player().Stop();
+                main->Player2().Stop();
             }
         };
         if (!m_compare.Open(view, this)) return false;

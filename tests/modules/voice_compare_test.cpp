@@ -106,9 +106,9 @@ class VoiceCompareTest : public SsFixture {
         s->m_strText = "I would like a glass of <B>water</B>, please.";
         s->m_strMeaning = K("물");
         ASSERT_TRUE(s->m_audio.LoadFromPath(m_dir / "model.mp3"));
-        m_main->m_ssFile.m_sentences.Add(s);
-        m_main->m_ssUFile.Study2 = 1;
-        m_main->m_ssUFile.test = 1;
+        m_sheet->m_ssFile.m_sentences.Add(s);
+        m_sheet->m_ssUFile.Study2 = 1;
+        m_sheet->m_ssUFile.test = 1;
         Load();
         m_page = static_cast<CSsRecPage*>(m_sheet->GetPage(CSsSheet::kPageRecording));
         m_page->m_bAutoPlay = 0;

@@ -285,8 +285,8 @@ TEST_F(WsRecTest, PermissionsAndTheReviewer) {
         SCOPED_TRACE(allowed);
         NewWindow();
         Corrected(3);
-        m_main->m_wsFile.m_bRecTextAllowed = allowed;
-        m_main->m_wsFile.m_bRecTeacherViewAllowed = allowed;
+        m_sheet->m_wsFile.m_bRecTextAllowed = allowed;
+        m_sheet->m_wsFile.m_bRecTeacherViewAllowed = allowed;
         MakeSheet();
         CWsRecPage* page = Page();
         page->ActivatePage(1);

@@ -103,20 +103,20 @@ void CSsRecPage::ActivatePage(int flag) {
         // The microphone must not keep running on the other pages.
         AbandonRecording();
         if (main) {
-            main->m_player.Stop();
-            main->m_player2.Stop();
+            main->Player().Stop();
+            main->Player2().Stop();
         }
         UpdateButtons();
         return;
     }
     if (main) {
-        main->m_player.Stop();
-        main->m_player2.Stop();
+        main->Player().Stop();
+        main->Player2().Stop();
     }
     m_nClipSentence = -1;
     if (m_pUFile && m_pUFile->Recording) {
         m_bCompleted = 1;
-        if (main && !m_pUFile->m_recording.IsEmpty()) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+        if (main && !m_pUFile->m_recording.IsEmpty()) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
         UpdateButtons();
         update();
     } else if (SentenceCount() > 0) {
@@ -132,7 +132,7 @@ void CSsRecPage::ActivatePage(int flag) {
 void CSsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
     CSsSheet* sheet = Sheet();
-    if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
+    if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->Player().Stop();
     if (m_bAutoPlay && !m_bAllRecorded) PlayNative();
     UpdateButtons();
     update();
@@ -163,12 +163,12 @@ void CSsRecPage::PlayNative() {
     if (!main || !sentence) return;
     int opened = 0;
     if (!sentence->m_audio.IsEmpty()) {
-        opened = main->m_player.OpenDataFile(sentence->m_audio, 1);
+        opened = main->Player().OpenDataFile(sentence->m_audio, 1);
     } else {
         if (!SynthesiseSentence()) return;
-        opened = main->m_player.OpenBuffer(m_clip, 0);
+        opened = main->Player().OpenBuffer(m_clip, 0);
     }
-    if (opened) main->m_player.Play(0);
+    if (opened) main->Player().Play(0);
 }
 
 bool CSsRecPage::GetModelVoice(CModelVoice* out) {
@@ -215,7 +215,7 @@ int CSsRecPage::CompleteRecording() {
     KillTimer(kTimerRec);
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
-    if (main) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+    if (main) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
     std::string kept;
     if (sheet && sheet->MayReport()) {
         const CNetResult up = sheet->UploadRecording(m_pUFile->m_recording);

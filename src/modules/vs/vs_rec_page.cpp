@@ -73,10 +73,10 @@ void CVsRecPage::InitPage() {
         m_nItemCount = words;
         m_bMustRecord = words > 0 ? 1 : 0;
     } else if (CZeServices* main = Services(); main && m_pUFile && m_pUFile->m_recording.IsEmpty() &&
-                                                main->NetworkOn()) {
+                                                NetworkOn(*main)) {
         main->Transfers().DownloadData(
             Utf8ToCp949("녹음파일"),
-            RecDownloadUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery(), 1),
+            RecDownloadUrl(StudyServer(*main), main->StudyInfo(), 1, m_pUFile->BuildIndexQuery(), 1),
             m_pUFile->m_recording);
     }
     m_nCurItem = m_nItemCount > 0 ? 0 : -1;
@@ -89,20 +89,20 @@ void CVsRecPage::ActivatePage(int flag) {
         KillTimer(kTimerRec);
         AbandonRecording();
         if (main) {
-            main->m_player.Close();
-            main->m_player2.Close();
+            main->Player().Close();
+            main->Player2().Close();
         }
         UpdateButtons();
         return;
     }
     if (main) {
-        main->m_player.Close();
-        main->m_player2.Close();
+        main->Player().Close();
+        main->Player2().Close();
     }
     m_nTtsWord = -1;
     if (m_pUFile && m_pUFile->m_bRecordingDone) {
         m_bCompleted = 1;
-        if (main && !m_pUFile->m_recording.IsEmpty()) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+        if (main && !m_pUFile->m_recording.IsEmpty()) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
         UpdateButtons();
         update();
     } else if (m_nItemCount > 0) {
@@ -117,7 +117,7 @@ void CVsRecPage::ActivatePage(int flag) {
 
 void CVsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     if (m_bAutoPlay) SpeakWord();
     UpdateButtons();
     update();
@@ -140,7 +140,7 @@ bool CVsRecPage::SynthesiseWord() {
 void CVsRecPage::SpeakWord() {
     CZeServices* main = Services();
     if (!main || !SynthesiseWord()) return;
-    if (main->m_player.OpenBuffer(m_speech, 0)) main->m_player.Play(0);
+    if (main->Player().OpenBuffer(m_speech, 0)) main->Player().Play(0);
 }
 
 bool CVsRecPage::GetModelVoice(CModelVoice* out) {
@@ -182,10 +182,10 @@ int CVsRecPage::CompleteRecording() {
     // when the upload is refused).
     std::string kept;
     if (main) {
-        main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
-        if (main->NetworkOn() && main->m_studyInfo.m_nEditable) {
-            const CNetResult up = main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
-                                                           RecUploadName(main->m_studyInfo, 1, 1),
+        main->Player().OpenDataFile(m_pUFile->m_recording, 1);
+        if (NetworkOn(*main) && main->StudyInfo().m_nEditable) {
+            const CNetResult up = main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(StudyServer(*main)),
+                                                           RecUploadName(main->StudyInfo(), 1, 1),
                                                            m_pUFile->m_recording, StudyMsg::RecUploadFailed);
             if (!up) {
                 MessageBox(UploadFailed(), MB_OK);
