@@ -253,18 +253,13 @@ void CVoiceCompareView::paintEvent(QPaintEvent*) {
         auto drawContour = [&](const std::vector<float>& st, const QColor& colour) {
             const double w = double(pa.width()) / double(std::max<size_t>(1, st.size()));
             QPainterPath path;
-            bool open = false;
-            for (size_t i = 0; i < st.size(); ++i) {
-                if (std::isnan(st[i])) {
-                    open = false;
-                    continue;
+            for (const auto& [first, last] : ContourRuns(st))
+                for (size_t i = first; i <= last; ++i) {
+                    double y = pa.center().y() - std::clamp(double(st[i]), -8.0, 8.0) / 8.0 * (pa.height() / 2.0 - 2);
+                    QPointF pt(pa.left() + (double(i) + 0.5) * w, y);
+                    if (i == first) path.moveTo(pt);
+                    else path.lineTo(pt);
                 }
-                double y = pa.center().y() - std::clamp(double(st[i]), -8.0, 8.0) / 8.0 * (pa.height() / 2.0 - 2);
-                QPointF pt(pa.left() + (double(i) + 0.5) * w, y);
-                if (open) path.lineTo(pt);
-                else path.moveTo(pt);
-                open = true;
-            }
             dc.setBrush(Qt::NoBrush);
             dc.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             dc.drawPath(path);

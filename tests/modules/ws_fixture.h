@@ -235,10 +235,12 @@ class WsFixture : public ::testing::Test {
     int Count(const std::string& text) const {
         return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text));
     }
-    // A screenshot of a widget into /work/shots/ws/<name>.png.
+    // A screenshot of a widget into $ZEL_SHOTS_DIR/<name>.png (else into the test's folder).
     void Shot(QWidget* w, const std::string& name) {
-        fs::create_directories("/work/shots/ws");
-        ASSERT_TRUE(w->grab().save(QString::fromStdString("/work/shots/ws/" + name + ".png")));
+        const char* dir = std::getenv("ZEL_SHOTS_DIR");
+        const fs::path to = dir && *dir ? fs::path(dir) : m_dir / "shots";
+        fs::create_directories(to);
+        ASSERT_TRUE(w->grab().save(QString::fromStdString((to / (name + ".png")).string())));
     }
     bool Enabled(CZePage* page, int id) {
         auto* b = dynamic_cast<CKsImgButton*>(page->GetDlgItem(id));
