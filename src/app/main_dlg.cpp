@@ -1,6 +1,5 @@
 #include "app/main_dlg.h"
 
-#include "audio/answer_sound.h"
 #include "audio/tts_lib.h"
 #include "modules/module.h"
 #include "settings/config.h"
@@ -31,11 +30,14 @@
 
 namespace {
 
-// The thirteen buttons: id, bitmap at start, top-left corner.
-constexpr CImageButtonDef kButtons[13] = {
-    {CMainDlg::IDC_VS, 139, 15, 34},       {CMainDlg::IDC_LS, 136, 15, 70},
-    {CMainDlg::IDC_SS, 138, 15, 106},      {CMainDlg::IDC_WS, 134, 15, 142},
-    {CMainDlg::IDC_RC, 137, 15, 178},      {CMainDlg::IDC_LC, 135, 15, 214},
+// The module buttons, from the module table: a column at x 15 from y 34, one every 36
+// pixels by module index.
+constexpr int kModuleButtonX = 15;
+constexpr int kModuleButtonTop = 34;
+constexpr int kModuleButtonStep = 36;
+
+// The window's own buttons: id, bitmap at start, top-left corner.
+constexpr CImageButtonDef kButtons[] = {
     {CMainDlg::IDC_PAGE0, 142, 15, 263},   {CMainDlg::IDC_PAGE1, 140, 15, 300},
     {CMainDlg::IDC_PAGE2, 141, 15, 337},   {CMainDlg::IDC_PAGE3, 142, 15, 374},
     {CMainDlg::IDC_DICTIONARY, 259, 20, 585}, {CMainDlg::IDC_MINIMIZE, 143, 975, 2},
@@ -53,26 +55,31 @@ const std::string& Cp(const char* utf8) {
 }  // namespace
 
 CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
-    : CZeDialog(parent), m_tts(tts), m_config(config) {
+    : CZeDialog(parent), m_services(tts, config) {
+    m_services.m_onShowPage = [this](int page, int forced) { ShowPage(page, forced); };
+    m_services.m_onShowDictionary = [this](const std::string& word) { ShowDictionary(word); };
+    // The window's timers, and those of every dialog inside it, are held during its transfers.
+    SetTimerHold(&m_services.Transfers().TimerHold());
     for (const CZeModule* module : RegisteredModules()) {
         const int index = module->Index();
         if (index >= 1 && index < static_cast<int>(m_sheets.size()) && !m_sheets[index])
-            m_sheets[index] = module->CreateSheet(*this);
+            m_sheets[index] = module->CreateSheet(m_services);
+        m_buttonDefs.push_back({module->ButtonId(), module->ButtonBitmap(), kModuleButtonX,
+                                kModuleButtonTop + kModuleButtonStep * (index - 1)});
     }
+    m_buttonDefs.insert(m_buttonDefs.end(), std::begin(kButtons), std::end(kButtons));
     // The caption note of a long transfer, and a close asked for during one.
-    m_transfers.Attach(this, [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); });
-    m_transfers.m_onDeferredClose = [this]() { EndDialog(IDOK); };
-    m_transfers.m_onOutboxChanged = [this]() {
-        m_nUnsent = m_transfers.UnsentCount();
+    m_services.Transfers().Attach(this, [this]() { update(m_rcNote.adjusted(-2, -2, 2, 2)); });
+    m_services.Transfers().m_onDeferredClose = [this]() { EndDialog(IDOK); };
+    m_services.Transfers().m_onOutboxChanged = [this]() {
+        m_nUnsent = m_services.Transfers().UnsentCount();
         update(m_rcNote.adjusted(-2, -2, 2, 2));
     };
 }
 
 CMainDlg::~CMainDlg() {
     RemoveTabKeyRouter();
-    m_player.Close();
-    m_player2.Close();
-    m_recorder.Close();
+    m_services.CloseAudio();
     // The sheets delete their pages (children of this window) before the window goes.
     for (CZeSheet*& sheet : m_sheets) {
         delete sheet;
@@ -88,16 +95,14 @@ CZeSheet* CMainDlg::GetSheet(int module) const {
 }
 
 CKsImgButton* CMainDlg::Button(int id) const {
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (kButtons[i].id == id) return m_buttons[i];
+    for (size_t i = 0; i < m_buttons.size() && i < m_buttonDefs.size(); ++i)
+        if (m_buttonDefs[i].id == id) return m_buttons[i];
     return nullptr;
 }
 
 bool CMainDlg::CreateButtons() {
-    std::vector<CKsImgButton*> created;
-    const bool ok = CreateImageButtons(*this, kButtons, &created);
-    for (size_t i = 0; i < created.size() && i < m_buttons.size(); ++i) m_buttons[i] = created[i];
-    return ok;
+    m_buttons.clear();
+    return CreateImageButtons(*this, m_buttonDefs, &m_buttons);
 }
 
 bool CMainDlg::InitDialog() {
@@ -109,7 +114,7 @@ bool CMainDlg::InitDialog() {
     // its backing store is buffer enough.
     setAttribute(Qt::WA_OpaquePaintEvent);
     SetOwnBuffer(false);
-    if (!LoadMarks()) return false;
+    if (!m_services.LoadMarks()) return false;
     setFixedSize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         // Centred in what panels and docks leave free, never above or left of it.
@@ -122,7 +127,7 @@ bool CMainDlg::InitDialog() {
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 
     m_pDictDlg = new CDictDlg;
-    m_pDictDlg->SetHost(m_config.m_strDictionaryHost);
+    m_pDictDlg->SetHost(m_services.Config().m_strDictionaryHost);
     m_pDictDlg->CreateDict(this);
     if (!m_bmpBack.LoadBitmap(133)) return false;
     if (!CreateButtons()) return false;
@@ -142,15 +147,15 @@ bool CMainDlg::InitDialog() {
     // while they come, its caption naming each download at once, and the module opens
     // when they are there.
     show();
-    const int noteDelay = m_transfers.m_nNoteDelayMs;
-    m_transfers.m_nNoteDelayMs = 0;
+    const int noteDelay = m_services.Transfers().m_nNoteDelayMs;
+    m_services.Transfers().m_nNoteDelayMs = 0;
     // What an earlier run could not send goes first, before the first module's files.
-    if (m_config.m_bResendUnsent && m_config.m_bNetwork && !m_config.m_bKestoHome && m_studyInfo.m_nEditable != 0 &&
-        m_transfers.Outbox().Open(DefaultOutboxRoot(), m_config.m_strStudyServer, m_studyInfo.m_strId))
-        Guarded([&] { m_transfers.ResendOutbox(); });
-    m_nUnsent = m_transfers.UnsentCount();
-    Guarded([&] { OpenModule(m_studyInfo.m_nLect, 0); });
-    m_transfers.m_nNoteDelayMs = noteDelay;
+    if (m_services.Config().m_bResendUnsent && m_services.Config().m_bNetwork && !m_services.Config().m_bKestoHome && m_services.StudyInfo().m_nEditable != 0 &&
+        m_services.Transfers().Outbox().Open(DefaultOutboxRoot(), m_services.Config().m_strStudyServer, m_services.StudyInfo().m_strId))
+        Guarded([&] { m_services.Transfers().ResendOutbox(); });
+    m_nUnsent = m_services.Transfers().UnsentCount();
+    Guarded([&] { OpenModule(m_services.StudyInfo().m_nLect, 0); });
+    m_services.Transfers().m_nNoteDelayMs = noteDelay;
     return true;
 }
 
@@ -175,7 +180,7 @@ void CMainDlg::DrawPage(QPainter& dc) {
     CZeFont font;
     font.SetFontEx(-PointsToPixels(10), true, Cp("굴림"), QColor(0, 0, 0));
     font.DrawTextColoured(dc, m_strTitle, m_rcTitle, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    std::string note = m_transfers.NoteText();
+    std::string note = m_services.Transfers().NoteText();
     if (note.empty()) {
         // Results that wait in the outbox, beside the title (which stays as it is).
         if (m_nUnsent > 0) note = Cp("보내지 못한 학습결과: ") + std::to_string(m_nUnsent) + Cp("건");
@@ -196,21 +201,23 @@ void CMainDlg::OnCommand(int id) {
     switch (id) {
     case IDC_CLOSE:
         // A transfer in progress ends first (bounded by its time-out).
-        if (m_transfers.RequestClose()) EndDialog(IDOK);
+        if (m_services.Transfers().RequestClose()) EndDialog(IDOK);
         break;
     case IDC_MINIMIZE: showMinimized(); break;
-    case IDC_VS:
-    case IDC_LS:
-    case IDC_SS:
-    case IDC_WS:
-    case IDC_RC: OpenModule(id - IDC_VS + 1, 0); break;
-    case IDC_LC: break;
     case IDC_PAGE0:
     case IDC_PAGE1:
     case IDC_PAGE2:
     case IDC_PAGE3: ShowPage(id - IDC_PAGE0, 0); break;
     case IDC_DICTIONARY: ShowDictionary(std::string()); break;
-    default: CZeDialog::OnCommand(id); break;
+    default:
+        for (const CZeModule* m : RegisteredModules()) {
+            if (m->ButtonId() != id) continue;
+            // A module button opens its module; one without a sheet does nothing.
+            if (GetSheet(m->Index())) OpenModule(m->Index(), 0);
+            return;
+        }
+        CZeDialog::OnCommand(id);
+        break;
     }
 }
 
@@ -238,8 +245,8 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainDlg::HighlightModuleButton(int module) {
-    for (int m = MODULE_VS; m <= MODULE_LC; ++m)
-        if (CKsImgButton* b = Button(IDC_VS + m - 1)) b->SetHighlight(m == module);
+    for (const CZeModule* m : RegisteredModules())
+        if (CKsImgButton* b = Button(m->ButtonId())) b->SetHighlight(m->Index() == module);
 }
 
 void CMainDlg::HighlightPageButton(int page) {
@@ -263,7 +270,7 @@ void CMainDlg::UpdatePageButtons(int module, int startPage) {
 
 void CMainDlg::OpenModule(int module, int startPage) {
     if (module == m_nCurModule) return;
-    if (module != MODULE_NONE && !m_studyInfo.IsModuleAvailable(module)) return;
+    if (module != MODULE_NONE && !m_services.StudyInfo().IsModuleAvailable(module)) return;
     if (m_pCurSheet) {
         if (CZePage* page = m_pCurSheet->GetCurrentPage())
             if (!page->QueryStop(module, startPage)) return;
@@ -275,7 +282,7 @@ void CMainDlg::OpenModule(int module, int startPage) {
 
     // Where the module opens is the module's own rule.
     bool firstDisabled = false;
-    if (const CZeModule* m = FindModule(module)) startPage = m->StartPage(*this, startPage, firstDisabled);
+    if (const CZeModule* m = FindModule(module)) startPage = m->StartPage(m_services, *target, startPage, firstDisabled);
 
     m_nCurModule = module;
     CZeSheet* previous = m_pCurSheet;
@@ -308,23 +315,10 @@ void CMainDlg::ShowPage(int page, int forced) {
 
 int CMainDlg::LoadModuleFiles(int module) {
     const CZeModule* m = FindModule(module);
-    return m ? m->LoadFiles(*this, GetWorkFolder()) : 0;
+    CZeSheet* sheet = GetSheet(module);
+    return m && sheet ? m->LoadFiles(m_services, *sheet, GetWorkFolder()) : 0;
 }
-
-void CMainDlg::PumpWait(int ms) { m_transfers.Pause(ms); }
-
-void CMainDlg::PlayAnswerSound(int right) { ::PlayAnswerSound(right); }
 
 void CMainDlg::ShowDictionary(const std::string& word) {
     if (m_pDictDlg) m_pDictDlg->LookUp(word, 1);
-}
-
-int CMainDlg::GetLineLevel() {
-    CZeMixer mixer;
-    return mixer.GetSpeakerVolume();
-}
-
-void CMainDlg::SetLineLevel(int value) {
-    CZeMixer mixer;
-    mixer.SetSpeakerVolume(value);
 }

@@ -1,15 +1,17 @@
 // CMainDlg: the program's one top-level window. A frameless 1024 x 768 skin with the
 // module and page buttons on the left and the current page of the current module in the
-// work area; it owns the session record, the lesson records and result holders, the
-// players and recorder, the transfer runner, the sheets of the registered modules and
-// the dictionary dialog, and offers them to the sheets as their services.
+// work area; it owns its services (the session record, the players and recorder, the
+// transfer runner: a member object the sheets are given), the sheets of the registered
+// modules and the dictionary dialog.
 #pragma once
 #include "ui/dialog.h"
-#include "ui/services.h"
+#include "ui/image_button.h"
+#include "ui/window_services.h"
 
 #include <QRect>
 
 #include <array>
+#include <vector>
 #include <string>
 
 class CKsImgButton;
@@ -18,19 +20,13 @@ class CDictDlg;
 class CZeSheet;
 class CTTSLib;
 
-class CMainDlg : public CZeDialog, public CZeServices {
+class CMainDlg : public CZeDialog {
     Q_OBJECT
 public:
-    // Control ids of the buttons.
+    // Control ids of the window's own buttons (each module names its button's id).
     enum : int {
         IDC_CLOSE = 1000,
         IDC_MINIMIZE = 1001,
-        IDC_VS = 1008,
-        IDC_LS = 1009,
-        IDC_SS = 1010,
-        IDC_WS = 1011,
-        IDC_RC = 1012,
-        IDC_LC = 1013,
         IDC_PAGE0 = 1014,
         IDC_PAGE1 = 1015,
         IDC_PAGE2 = 1016,
@@ -52,23 +48,21 @@ public:
     // page could not be made (the window does not show and no module is opened then).
     bool InitDialog();
 
-    // The module switch: 1..5 (6, LC, has no sheet); start page inside it.
+    // The module switch to a registered module's index; start page inside it. A module
+    // without a sheet does not open.
     void OpenModule(int module, int startPage);
     // The page switch inside the shown module; forced skips the page's QueryStop.
-    void ShowPage(int page, int forced) override;
+    void ShowPage(int page, int forced);
     // Fetches and loads module's files through the module's load step (once per run);
     // nonzero when its data are ready.
     int LoadModuleFiles(int module);
     void SetTitle(const std::string& textCp949);
 
-    // CZeServices
-    void PumpWait(int ms) override;
-    void PlayAnswerSound(int right) override;
-    void ShowDictionary(const std::string& word) override;
-    int GetLineLevel() override;
-    void SetLineLevel(int value) override;
-    CTTSLib& GetTts() override { return m_tts; }
-    CConfig& Config() override { return m_config; }
+    // Shows the dictionary dialog on word (CP949; empty for none).
+    void ShowDictionary(const std::string& word);
+    // What the window offers the sheets and pages: the session record, players, recorder,
+    // settings, transfer runner, page switch and dictionary.
+    CZeWindowServices& Services() { return m_services; }
 
     // The title of (module, page); empty for any combination without one.
     static std::string TitleOf(int module, int page);
@@ -107,8 +101,10 @@ private:
     void HighlightModuleButton(int module);
     void HighlightPageButton(int page);
 
-    CTTSLib& m_tts;
-    CConfig& m_config;
+    CZeWindowServices m_services;
     CDictDlg* m_pDictDlg = nullptr;
-    std::array<CKsImgButton*, 13> m_buttons{};
+    // The buttons: the registered modules' (in a column, by module index), then the
+    // window's own; made by InitDialog.
+    std::vector<CImageButtonDef> m_buttonDefs;
+    std::vector<CKsImgButton*> m_buttons;
 };

@@ -122,7 +122,7 @@ bool CZelStudyApp::InitInstance() {
         ~Forget() { p = nullptr; }
     } forget{m_pMainDlg};
     m_pMainDlg = &dlg;
-    const CNetResult session = LoadStudyInfo(m_args, dlg.m_studyInfo, m_config);
+    const CNetResult session = LoadStudyInfo(m_args, dlg.Services().StudyInfo(), m_config);
     if (!session) {
         if (session.m_failure) MessageBox(StudyMessage(*session.m_failure), MB_OK);
         return false;
@@ -158,14 +158,16 @@ void CZelStudyApp::EndAtOnce() {
         if (*it) (*it)->reject();
     if (!m_pMainDlg) return;
     CMainDlg& dlg = *m_pMainDlg;
-    dlg.m_player.Close();
-    dlg.m_player2.Close();
+    CZeServices& services = dlg.Services();
+    services.Player().Close();
+    services.Player2().Close();
     // A take being recorded is not the learner's work yet (it is kept only once the page
     // has read it back): it is dropped, never left half-written.
-    if (dlg.m_recorder.m_pWave) {
-        dlg.m_recorder.Close();
+    CZeRecorder& recorder = services.Recorder();
+    if (recorder.m_pWave) {
+        recorder.Close();
         std::error_code ec;
-        std::filesystem::remove(dlg.m_recorder.RecordingPath(), ec);
+        std::filesystem::remove(recorder.RecordingPath(), ec);
     }
     dlg.EndDialog(IDOK);
 }

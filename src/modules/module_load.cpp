@@ -34,7 +34,7 @@ void ShowStudyMessage(StudyMsg msg) {
 
 bool FetchStudyDownload(CZeServices& services, int module, CArgParse& parse, CZeUFile& holder) {
     const CHttpResult answer = services.Transfers().DownloadText(
-        Utf8ToCp949("학습정보"), StudyDownloadUrl(services.StudyServer(), services.m_studyInfo, module));
+        Utf8ToCp949("학습정보"), StudyDownloadUrl(StudyServer(services), services.StudyInfo(), module));
     if (!answer) {
         ShowStudyMessage(StudyMsg::StudyDownloadFailed);
         return false;
@@ -48,7 +48,7 @@ bool FetchLessonFile(CZeServices& services, const fs::path& folder, int module, 
                      CZeFile& lesson) {
     const fs::path path = folder / LessonFileName(module);
     const std::string url =
-        LectFileUrl(services.StudyServer(), services.m_studyInfo, module, holder.BuildIndexQuery());
+        LectFileUrl(StudyServer(services), services.StudyInfo(), module, holder.BuildIndexQuery());
     if (!services.Transfers().DownloadFile(Utf8ToCp949("강좌파일"), url, path)) {
         ShowStudyMessage(StudyMsg::LectFileFailed);
         return false;

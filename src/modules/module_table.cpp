@@ -1,6 +1,7 @@
 // The module table: one line per module. A new module adds its object here.
 #include "modules/module.h"
 
+#include "modules/lc/lc_module.h"
 #include "modules/ls/ls_module.h"
 #include "modules/rc/rc_module.h"
 #include "modules/ss/ss_module.h"
@@ -9,7 +10,7 @@
 
 const std::vector<const CZeModule*>& RegisteredModules() {
     static const std::vector<const CZeModule*> modules = {
-        &VsModule(), &LsModule(), &SsModule(), &WsModule(), &RcModule(),
+        &VsModule(), &LsModule(), &SsModule(), &WsModule(), &RcModule(), &LcModule(),
     };
     return modules;
 }
@@ -20,7 +21,7 @@ const CZeModule* FindModule(int index) {
     return nullptr;
 }
 
-int CZeModule::StartPage(CZeServices&, int requested, bool& firstDisabled) const {
+int CZeModule::StartPage(CZeServices&, CZeSheet&, int requested, bool& firstDisabled) const {
     firstDisabled = false;
     return requested;
 }

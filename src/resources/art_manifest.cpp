@@ -183,6 +183,9 @@ constexpr ArtEntry kArt[] = {
     {303, 41, 168, K::Button, "Pause", G::Page},
     {301, 41, 168, K::Button, "Stop", G::Page},
 
+    // Recording pages: the compare view's button (VS, LS, SS, WS)
+    {330, 72, 168, K::Button, "원어민과\n비교", G::Page},
+
     // Spare pieces of the same families that no page places at present.
     {171, 42, 168, K::Button, "Auto", G::Page},
     {273, 66, 144, K::Button, "Confirm", G::Page},

@@ -2,7 +2,7 @@
 
 #include "text/message_box.h"
 #include "ui/command_ids.h"
-#include "ui/transfer_runner.h"
+#include "ui/timer_hold.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -29,32 +29,24 @@ void PostZeMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lPara
         Qt::QueuedConnection);
 }
 
-namespace {
-// Every dialog that exists, for NotifyTimersHeld (user-interface thread only).
-std::vector<CZeDialog*>& LiveDialogs() {
-    static std::vector<CZeDialog*> dialogs;
-    return dialogs;
-}
-}  // namespace
-
-void NotifyTimersHeld(TickMs spent) {
-    const std::vector<CZeDialog*> dialogs = LiveDialogs();
-    for (CZeDialog* d : dialogs) {
-        auto& live = LiveDialogs();
-        if (std::find(live.begin(), live.end(), d) == live.end()) continue;
-        try {
-            d->OnTimersHeld(spent);
-        } catch (...) {
-        }
-    }
-}
-
-CZeDialog::CZeDialog(QWidget* parent) : QWidget(parent) { LiveDialogs().push_back(this); }
+CZeDialog::CZeDialog(QWidget* parent) : QWidget(parent) {}
 
 CZeDialog::~CZeDialog() {
-    auto& live = LiveDialogs();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (m_pTimerHold) m_pTimerHold->Leave(this);
     if (m_pLoop) m_pLoop->exit(0);
+}
+
+CZeTimerHold* CZeDialog::TimerHold() const {
+    for (const QWidget* w = this; w; w = w->parentWidget())
+        if (const auto* d = qobject_cast<const CZeDialog*>(w); d && d->m_pTimerHold) return d->m_pTimerHold;
+    return nullptr;
+}
+
+void CZeDialog::SetTimerHold(CZeTimerHold* hold) {
+    if (hold == m_pTimerHold) return;
+    if (m_pTimerHold) m_pTimerHold->Leave(this);
+    m_pTimerHold = hold;
+    if (m_pTimerHold) m_pTimerHold->Join(this);
 }
 
 void CZeDialog::DrawPage(QPainter&) {}
@@ -175,7 +167,8 @@ void CZeDialog::timerEvent(QTimerEvent* event) {
     unsigned id = 0;
     if (m_timers.Lookup(event->timerId(), id)) {
         // While a transfer runs the timers do nothing; their deadlines move on after it.
-        if (!TimersHeld()) Guarded([&] { OnTimer(id); });
+        const CZeTimerHold* hold = TimerHold();
+        if (!hold || !hold->IsHeld()) Guarded([&] { OnTimer(id); });
         return;
     }
     QWidget::timerEvent(event);

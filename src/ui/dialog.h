@@ -14,6 +14,7 @@
 #include <map>
 
 class QPainter;
+class CZeTimerHold;
 
 // Something that receives posted messages (the program's own window messages).
 class IZeMessageTarget {
@@ -69,11 +70,16 @@ public:
     bool KillTimer(unsigned id) { return m_timers.Kill(id); }
     bool IsTimerSet(unsigned id) const { return m_timers.IsSet(id); }
     int TimerPeriod(unsigned id) const { return m_timers.Period(id); }
-    // A timer fired. Not called while a transfer runs (TimersHeld()).
+    // A timer fired. Not called while the dialog's timer hold is held (a transfer runs).
     virtual void OnTimer(unsigned id);
     // The timers were held for spent milliseconds (a transfer ran): move every deadline
     // the dialog compares with TickCount() on by spent. The default does nothing.
     virtual void OnTimersHeld(TickMs spent) {}
+    // The hold the dialog's timers count on (ui/timer_hold.h): the one it was given, else
+    // that of its nearest enclosing dialog; nullptr when none (never held).
+    CZeTimerHold* TimerHold() const;
+    // Gives the dialog a hold (nullptr: none of its own).
+    void SetTimerHold(CZeTimerHold* hold);
 
     // Controls by id: AddControl records a child control under its id; when the control
     // has a clicked() signal its clicks become OnCommand(id), and when it has a
@@ -114,6 +120,8 @@ protected:
     }
 
 private:
+    friend class CZeTimerHold;
+    CZeTimerHold* m_pTimerHold = nullptr;
     CWinTimers m_timers{this};
     std::map<int, QPointer<QWidget>> m_controls;
     QPixmap m_buffer;
@@ -122,9 +130,6 @@ private:
     int m_nModalResult = 0;
     bool m_bEndPending = false;
 };
-
-// Calls OnTimersHeld(spent) on every dialog that exists.
-void NotifyTimersHeld(TickMs spent);
 
 // Runs a modal dialog. Tests replace how it runs (they set up the dialog's controls and
 // answer); without a hook it is QDialog::exec.

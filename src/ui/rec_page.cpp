@@ -4,13 +4,16 @@
 #include "text/message_box.h"
 #include "text/tick_count.h"
 #include "text/strutil.h"
+#include "ui/command_ids.h"
 #include "ui/font.h"
 #include "ui/image_button.h"
 #include "ui/qt_text.h"
 #include "ui/services.h"
 #include "ui/text_draw.h"
+#include "ui/voice_compare_view.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,8 +46,9 @@ const QColor CRecPage::kCompletedGrey(0xb0, 0xbc, 0xc8);
 
 CRecPage::CRecPage() = default;
 CRecPage::~CRecPage() {
+    m_compare.Close();
     if (m_bRecording) {
-        if (CZeServices* main = Services()) main->m_recorder.Close();
+        if (CZeServices* main = Services()) main->Recorder().Close();
     }
 }
 
@@ -63,7 +67,7 @@ bool CRecPage::ReadJoinedInto(const fs::path& path, long long size, CZeDataFile*
 
 fs::path CRecPage::JoinedRecordingPath() const {
     CZeServices* main = Services();
-    fs::path rec = main ? main->m_recorder.RecordingPath() : fs::path("rec");
+    fs::path rec = main ? main->Recorder().RecordingPath() : fs::path("rec");
     return rec.parent_path() / "rec.mp3";
 }
 
@@ -75,7 +79,7 @@ int CRecPage::CurrentHasTake() const {
 int CRecPage::ToggleRecording() {
     CZeServices* main = Services();
     if (!main) return 0;
-    CZeRecorder& recorder = main->m_recorder;
+    CZeRecorder& recorder = main->Recorder();
     if (m_bRecording) {
         // Stopping. When capture ended underneath (the device went away) the take is
         // still closed and read back: the page never stays stuck in the recording state.
@@ -111,7 +115,7 @@ int CRecPage::ToggleRecording() {
 
 void CRecPage::AbandonRecording() {
     if (!m_bRecording) return;
-    if (CZeServices* main = Services()) main->m_recorder.Close();
+    if (CZeServices* main = Services()) main->Recorder().Close();
     m_bRecording = 0;
 }
 
@@ -166,7 +170,7 @@ void CRecPage::OnCommand(int id) {
     CZeServices* main = Services();
     switch (id) {
     case IDC_REC:
-        if (main) main->m_player.Stop();
+        if (main) main->Player().Stop();
         ToggleRecording();
         UpdateButtons();
         update(GetTimeRect());
@@ -189,30 +193,35 @@ void CRecPage::OnCommand(int id) {
         m_bAutoPlay = !m_bAutoPlay;
         UpdateButtons();
         break;
+    case IDC_COMPARE:
+        OpenCompareView();
+        break;
     case IDC_PLAY:
+        StopComparePlayback();
         if (!main) break;
         if (!m_bCompleted) {
             CZeRecBuffer* buffer = CurrentBuffer();
             if (buffer && buffer->HasData()) {
-                if (main->m_player.OpenRecBuffer(*buffer, 1)) main->m_player.Play(0);
-                else main->m_player.Stop();
+                if (main->Player().OpenRecBuffer(*buffer, 1)) main->Player().Play(0);
+                else main->Player().Stop();
             }
         } else {
-            if (main->m_player.m_bPlaying && main->m_player.GetPosition() >= main->m_player.m_nLength)
-                main->m_player.SeekToStart();
-            main->m_player.Play(0);
+            if (main->Player().m_bPlaying && main->Player().GetPosition() >= main->Player().m_nLength)
+                main->Player().SeekToStart();
+            main->Player().Play(0);
         }
         break;
     case IDC_PAUSE:
-        if (main) main->m_player.Pause();
+        if (main) main->Player().Pause();
         break;
     case IDC_STOP:
         if (main) {
-            main->m_player.Stop();
-            main->m_player.SeekToStart();
+            main->Player().Stop();
+            main->Player().SeekToStart();
         }
         break;
     case IDC_READ:
+        StopComparePlayback();
         if (m_nCurItem >= 0 && 0 < m_nItemCount && m_nCurItem < m_nItemCount) ReadItem();
         break;
     default:
@@ -228,7 +237,7 @@ void CRecPage::OnTimer(unsigned id) {
     }
     int value = 0;
     CZeServices* main = Services();
-    CRecordWave* wave = main ? main->m_recorder.m_pWave : nullptr;
+    CRecordWave* wave = main ? main->Recorder().m_pWave : nullptr;
     if (wave && wave->m_bCapturing.load()) {
         value = wave->BytesToMs(wave->m_dwTotalBytes.load());
     } else if (CZeRecBuffer* buffer = CurrentBuffer(); buffer && buffer->m_nSize > 0) {
@@ -257,6 +266,110 @@ void CRecPage::EnableButton(int id, bool enable, bool highlight) {
         button->EnableButton(enable);
         button->SetHighlight(enable && highlight);
     }
+}
+
+// ---- The compare view ----
+
+bool CRecPage::GetModelVoice(CModelVoice*) { return false; }
+
+bool CRecPage::AddCompareButton(int x, int y) {
+    const CImageButtonDef table[] = {{IDC_COMPARE, kCompareBitmap, x, y}};
+    return AddImageButtons(table);
+}
+
+bool CRecPage::CanCompare() const {
+    return !m_bCompleted && !m_bRecording && CurrentHasTake() != 0;
+}
+
+CVoiceCompareView* CRecPage::CompareView() const {
+    return dynamic_cast<CVoiceCompareView*>(m_compare.Get());
+}
+
+void CRecPage::StopComparePlayback() {
+    if (CVoiceCompareView* view = CompareView()) view->StopPlayback();
+}
+
+void CRecPage::CloseCompareView() {
+    m_compare.Close();
+    m_nCompareItem = -1;
+    m_pCompareData = nullptr;
+    m_nCompareSize = 0;
+}
+
+void CRecPage::FeedCompareView() {
+    CVoiceCompareView* view = CompareView();
+    CZeRecBuffer* take = CurrentBuffer();
+    if (!view || !take || !take->HasData()) return;
+    m_nCompareItem = m_nCurItem;
+    m_pCompareData = take->m_pData;
+    m_nCompareSize = take->m_nSize;
+    CModelVoice model;
+    if (!GetModelVoice(&model)) model.bytes.clear();
+    view->SetItem(model, take->m_pData, take->m_nSize);
+}
+
+bool CRecPage::OpenCompareView() {
+    if (!CanCompare()) return false;
+    if (!CompareView()) {
+        auto* view = new CVoiceCompareView(this);
+        view->m_onPlay = [this] {
+            if (CZeServices* main = Services()) {
+                main->Player().Stop();
+                main->Player2().Stop();
+            }
+        };
+        if (!m_compare.Open(view, this)) return false;
+        // Beside the page's text, clear of the control bar.
+        if (CVoiceCompareView* open = CompareView()) open->move(mapToGlobal(QPoint(52, 40)));
+    }
+    FeedCompareView();
+    if (CVoiceCompareView* view = CompareView()) {
+        view->raise();
+        view->activateWindow();
+    }
+    return true;
+}
+
+void CRecPage::UpdateCompareButton() {
+    EnableButton(IDC_COMPARE, CanCompare());
+    if (!CompareView()) return;
+    if (m_bCompleted) {
+        // The takes are gone: there is nothing left to compare.
+        CloseCompareView();
+        return;
+    }
+    if (m_bRecording) return; // the view keeps the last take until the new one is in
+    CZeRecBuffer* take = CurrentBuffer();
+    const unsigned char* data = take && take->HasData() ? take->m_pData : nullptr;
+    const int size = data ? take->m_nSize : 0;
+    if (m_nCurItem == m_nCompareItem && data == m_pCompareData && size == m_nCompareSize) return;
+    if (data) {
+        FeedCompareView();
+    } else {
+        // The view follows the item: one without a take has nothing to show yet.
+        m_nCompareItem = m_nCurItem;
+        m_pCompareData = nullptr;
+        m_nCompareSize = 0;
+        CModelVoice none;
+        none.message = QString::fromUtf8("이 항목은 아직 녹음하지 않았습니다.");
+        CompareView()->SetItem(none, nullptr, 0);
+    }
+}
+
+qintptr CRecPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
+    if (msg == WM_MODELESS_CLOSED && wParam == 1 && m_compare.OnClosedNotice(lParam)) {
+        m_nCompareItem = -1;
+        m_pCompareData = nullptr;
+        m_nCompareSize = 0;
+        return 0;
+    }
+    return CZePage::OnMessage(msg, wParam, lParam);
+}
+
+void CRecPage::hideEvent(QHideEvent* event) {
+    // Leaving the page closes the view (a minimised window is not leaving it).
+    if (!event->spontaneous()) CloseCompareView();
+    CZePage::hideEvent(event);
 }
 
 void CRecPage::DrawCompletedUnit(QPainter& dc, const std::vector<std::string>& items, const QRect& area,

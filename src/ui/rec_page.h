@@ -6,10 +6,17 @@
 // The standard buttons (Rec, 완료, <-, ->, Auto, Play, Pause, Stop, Read) and timer 1 are
 // handled here; a module page creates them with AddImageButton and enables them in its
 // UpdateButtons.
+//
+// The compare view ("원어민과 비교", CVoiceCompareView) is opened here too: a page places
+// its button with AddCompareButton, hands the current item's native voice through
+// GetModelVoice and calls UpdateCompareButton at the end of its UpdateButtons; the view
+// then follows the current item and take, and closes when the page is hidden or the unit
+// is complete.
 #pragma once
 #include "audio/rec_buffer.h"
 #include "data/data_file.h"
 #include "ui/image_button.h"
+#include "ui/modeless_dialog.h"
 #include "ui/page.h"
 
 #include <QColor>
@@ -21,6 +28,8 @@
 #include <string>
 #include <vector>
 
+class CVoiceCompareView;
+struct CModelVoice;
 
 class CRecPage : public CZePage {
     Q_OBJECT
@@ -35,7 +44,10 @@ public:
         IDC_PAUSE = 1010,
         IDC_STOP = 1012,
         IDC_READ = 1024,
+        IDC_COMPARE = 1090, // "원어민과 비교"
     };
+    // The compare button's artwork.
+    static constexpr int kCompareBitmap = 330;
     enum { kTimerRec = 1 };
 
     CRecPage();
@@ -68,6 +80,17 @@ public:
 
     void OnCommand(int id) override;
     void OnTimer(unsigned id) override;
+    qintptr OnMessage(unsigned msg, quintptr wParam, qintptr lParam) override;
+
+    // Opens the compare view on the current item's take (or shows it the current item
+    // when it is open). False when the item has no take, a recording runs or the unit is
+    // complete.
+    bool OpenCompareView();
+    void CloseCompareView();
+    // The open compare view, or null.
+    CVoiceCompareView* CompareView() const;
+    // Stops the compare view's playback (the page's Read and Play do).
+    void StopComparePlayback();
 
     int m_nItemCount = 0;
     int m_nCurItem = -1;
@@ -96,6 +119,15 @@ protected:
     // The area repainted when the shown length changes (the whole page by default).
     virtual QRect GetTimeRect() const { return rect(); }
 
+    // The native voice of the current item for the compare view: a sound file's bytes and
+    // the item's part of it, or a message. False when the page has none to give.
+    virtual bool GetModelVoice(CModelVoice* out);
+    // Places the compare button at (x, y) of the page.
+    bool AddCompareButton(int x, int y);
+    // Enables the compare button from the state and lets an open view follow the item.
+    void UpdateCompareButton();
+    void hideEvent(QHideEvent* event) override;
+
     // The image buttons of table (page-client positions), registered under their ids.
     // False when a bitmap is missing.
     bool AddImageButtons(std::span<const CImageButtonDef> table);
@@ -109,5 +141,15 @@ protected:
                            const QRect& timeBox) const;
 
 private:
+    // The current item has a take and nothing records: the view may compare it.
+    bool CanCompare() const;
+    // Hands the current item to the open view.
+    void FeedCompareView();
+
     std::map<int, CKsImgButton*> m_buttons;
+    CModelessHolder m_compare;
+    // The take the open view shows: item, data and size (a new take has other data).
+    int m_nCompareItem = -1;
+    const unsigned char* m_pCompareData = nullptr;
+    int m_nCompareSize = 0;
 };

@@ -1,20 +1,18 @@
-// CZeServices: what the main window offers every module sheet and page. A sheet gets it
-// at construction and its pages reach it through their sheet (CZePage::Services()):
-// the session record, the lesson records and result holders of each module, the shared
-// players and recorder, the mixer, the right/wrong marks, the settings, text-to-speech,
-// the transfer runner and the window's own services (page switch, dictionary, answer
-// sounds, pauses, speakers level). The program's main window implements it; tests give
-// pages a small stand-in (tests/modules/test_main_window.h).
+// CZeServices: what the main window offers every module sheet and page, as an interface
+// without data. A sheet gets it at construction and its pages reach it through their
+// sheet (CZePage::Services()): the session record, the shared players and recorder, the
+// mixer, the right/wrong marks, the settings, text-to-speech, the transfer runner and the
+// window's own services (page switch, dictionary, answer sounds, pauses, speakers level).
+// The program's main window offers it through a member object (CZeWindowServices,
+// ui/window_services.h); tests give pages a small stand-in
+// (tests/modules/test_main_window.h). A module's own lesson record and result holder are
+// its sheet's, not the window's.
 #pragma once
 
 #include "audio/media_player.h"
 #include "audio/mixer.h"
 #include "audio/mp3_recorder.h"
 #include "audio/tts_lib.h"
-#include "data/ls_records.h"
-#include "data/ss_records.h"
-#include "data/vs_records.h"
-#include "data/ws_records.h"
 #include "settings/study_info.h"
 #include "ui/bitmap.h"
 #include "ui/transfer_runner.h"
@@ -25,10 +23,28 @@ class CConfig;
 
 class CZeServices {
   public:
-    CZeServices();
-    virtual ~CZeServices();
+    CZeServices() = default;
+    virtual ~CZeServices() = default;
     CZeServices(const CZeServices&) = delete;
     CZeServices& operator=(const CZeServices&) = delete;
+
+    // The two shared players, the shared microphone recorder and the mixer.
+    virtual CZeMCIPlayer& Player() = 0;
+    virtual CZeMCIPlayer& Player2() = 0;
+    virtual CZeRecorder& Recorder() = 0;
+    virtual CZeMixer& Mixer() = 0;
+    // The marks the pages draw: bitmap 194 (a check), 197 (the O mark), 196 (the X mark).
+    virtual CKsBitmap& BmpCheck() = 0;
+    virtual CKsBitmap& BmpRight() = 0;
+    virtual CKsBitmap& BmpWrong() = 0;
+    // The session record of the run.
+    virtual CStudyInfo& StudyInfo() = 0;
+    // The settings of the run (after the session argument's overrides).
+    virtual CConfig& Config() = 0;
+    // The text-to-speech client of the application (speak through Transfers().Speak).
+    virtual CTTSLib& GetTts() = 0;
+    // The one transfer runner: every download, upload, report and speech request.
+    virtual CZeTransferRunner& Transfers() = 0;
 
     // Pauses ms milliseconds with the window's input blocked while painting goes on.
     virtual void PumpWait(int ms) = 0;
@@ -41,47 +57,15 @@ class CZeServices {
     // The speakers level 0..100 (0 when there is no mixer) and setting it.
     virtual int GetLineLevel() = 0;
     virtual void SetLineLevel(int value) = 0;
-    // The text-to-speech client of the application (speak through Transfers().Speak).
-    virtual CTTSLib& GetTts() = 0;
-    // The settings of the run (after the session argument's overrides).
-    virtual CConfig& Config() = 0;
-
-    // The one transfer runner: every download, upload, report and speech request.
-    CZeTransferRunner& Transfers() { return m_transfers; }
-
-    // The StudyServer setting (host[:port]) every study-server address is built on.
-    const std::string& StudyServer();
-    // The WebHost setting of the study-site pages.
-    const std::string& WebHost();
-    // Network on (the setting after the argument's override).
-    bool NetworkOn();
-    // Uploads and reports go out: Network on and a session that may store results.
-    bool MayReport();
-    // The session query of module that every study-server request carries, with or without id.
-    std::string BuildStudyQuery(int withId, int module) const;
-
-    CZeMCIPlayer m_player;
-    CZeMCIPlayer m_player2;
-    CZeRecorder m_recorder;
-    CZeMixer m_mixer;
-    CStudyInfo m_studyInfo;
-    CZeVsFile m_vsFile;
-    CZeVsUFile m_vsUFile;
-    CZeLsFile m_lsFile;
-    CZeLsUFile m_lsUFile;
-    CZeSsFile m_ssFile;
-    CZeSsUFile m_ssUFile;
-    CZeWsFile m_wsFile;
-    CZeWsUFile m_wsUFile;
-    CKsBitmap m_bmpCheck; // bitmap 194
-    CKsBitmap m_bmpRight; // bitmap 197, the O mark
-    CKsBitmap m_bmpWrong; // bitmap 196, the X mark
-    int m_nCheckWidth = 0;
-    int m_nCheckHeight = 0;
-
-    // Loads the three marks; false when one is missing.
-    bool LoadMarks();
-
-  protected:
-    CZeTransferRunner m_transfers;
 };
+
+// The StudyServer setting (host[:port]) every study-server address is built on.
+const std::string& StudyServer(CZeServices& services);
+// The WebHost setting of the study-site pages.
+const std::string& WebHost(CZeServices& services);
+// Network on (the setting after the argument's override).
+bool NetworkOn(CZeServices& services);
+// Uploads and reports go out: Network on and a session that may store results.
+bool MayReport(CZeServices& services);
+// The session query of module that every study-server request carries, with or without id.
+std::string BuildStudyQuery(CZeServices& services, int withId, int module);

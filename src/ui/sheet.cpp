@@ -1,6 +1,7 @@
 #include "ui/sheet.h"
 
 #include "ui/page.h"
+#include "ui/services.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,6 +30,8 @@ void CZeSheet::Hide() {
 int CZeSheet::AddPage(CZePage* page) {
     if (!page) return 0;
     page->m_pSheet = this;
+    // The page's timers are held while the window's transfers run.
+    if (m_pServices) page->SetTimerHold(&m_pServices->Transfers().TimerHold());
     m_pages.Add(page);
     return 1;
 }

@@ -15,14 +15,6 @@
 #include <atomic>
 #include <thread>
 
-namespace {
-int g_timersHeld = 0;
-} // namespace
-
-int TimersHeld() {
-    return g_timersHeld;
-}
-
 // Swallows the learner's input everywhere in the application while it is installed.
 class CZeTransferRunner::CInputBlocker : public QObject {
   public:
@@ -100,7 +92,7 @@ void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
     const std::string previousNote = m_strNote;
     const bool previousShown = m_bNoteShown;
     ++m_nDepth;
-    ++g_timersHeld;
+    m_timerHold.Hold();
     m_pBlocker->Block();
     m_strNote = NoteFor(kind, whatCp949);
     m_bNoteShown = false;
@@ -143,11 +135,11 @@ void CZeTransferRunner::RunWork(TransferKind kind, const std::string& whatCp949,
     m_strNote = previousNote;
     m_bNoteShown = previousShown;
     m_pBlocker->Unblock();
-    --g_timersHeld;
     --m_nDepth;
     if (hadNote && m_onNoteChanged) m_onNoteChanged();
-    // The deadlines of every page move on by the time the transfer took.
-    if (spent > 0) NotifyTimersHeld(spent);
+    // The timers run again; the deadlines of every page held move on by the time the
+    // transfer took.
+    m_timerHold.Release(spent);
     if (m_nDepth == 0 && m_bCloseWanted) {
         m_bCloseWanted = false;
         if (m_onDeferredClose) m_onDeferredClose();

@@ -6,14 +6,16 @@
 //    event filter swallows mouse, wheel and key events: nothing is greyed);
 //  - after half a second the window's caption shows "<what> 받는 중..." for downloads and
 //    speech, "<what> 보내는 중..." for uploads and reports;
-//  - page timers are held: they do nothing, and when the transfer ends every dialog's
-//    OnTimersHeld(spent) moves its deadlines on by the time it took, as while a page's
-//    own message box is up.
+//  - page timers are held (TimerHold(), the hold the sheets give their pages): they do
+//    nothing, and when the transfer ends every dialog that counts on the hold has its
+//    OnTimersHeld(spent) move its deadlines on by the time it took, as while a page's own
+//    message box is up.
 // A close of the window asked for meanwhile happens after the transfer has ended.
 #pragma once
 #include "net/outbox.h"
 #include "net/study_api.h"
 #include "text/tick_count.h"
+#include "ui/timer_hold.h"
 
 #include <QObject>
 #include <QPointer>
@@ -93,6 +95,8 @@ class CZeTransferRunner {
 
     // Nonzero while a transfer runs.
     int IsRunning() const { return m_nDepth; }
+    // The page timers this runner holds while a transfer runs.
+    CZeTimerHold& TimerHold() { return m_timerHold; }
     // Nonzero while the window's input is blocked (a transfer or a pause).
     int IsInputBlocked() const;
     // The caption note while it is shown, else empty (CP949).
@@ -134,12 +138,9 @@ class CZeTransferRunner {
     bool m_bResending = false;
     std::string m_strNote;
     COutbox m_outbox;
+    CZeTimerHold m_timerHold;
 
     // After a request to the study server: keep it when the server did not take it for a
     // passing reason, or send what waits when it went through.
     void AfterStudyRequest(const CHttpResult& result);
 };
-
-// Page timers while a transfer runs: nonzero when they are held (CZeDialog's timers then
-// do nothing).
-int TimersHeld();

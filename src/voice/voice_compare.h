@@ -57,6 +57,15 @@ struct CVoiceCompare {
 // Maps a mean distance onto the score.
 int ScoreFromDistance(double distance);
 
+// A voice does not move this many semitones from one frame to the next: a larger step is
+// the pitch tracker jumping an octave.
+constexpr float kMaxContourStepSemitones = 6.0f;
+// The runs of a contour (semitones per frame, NaN unvoiced) to draw as lines: [first, last]
+// frame pairs of at least two voiced frames, broken at unvoiced frames and at steps larger
+// than maxStep, so a stray octave frame is left out instead of drawn as a spike.
+std::vector<std::pair<size_t, size_t>> ContourRuns(const std::vector<float>& semitones,
+                                                   float maxStep = kMaxContourStepSemitones);
+
 // Compares take with model (any rates 8-48 kHz). cancel, when set, is checked between the
 // stages; the result then has kCancelled.
 CVoiceCompare CompareVoices(const CVoiceSignal& model, const CVoiceSignal& take,

@@ -108,20 +108,20 @@ class CEndChildApp : public CZelStudyApp {
             Ready();
         } else if (m_state == "playing" || m_state == "paused" || m_state == "stopped") {
             WriteToneWave(tone);
-            if (!dlg.m_player.OpenFile(tone, 0) || !dlg.m_player.Play(0)) return;
-            When([&dlg]() { return dlg.m_player.GetPosition() > 100; },
+            if (!dlg.Services().Player().OpenFile(tone, 0) || !dlg.Services().Player().Play(0)) return;
+            When([&dlg]() { return dlg.Services().Player().GetPosition() > 100; },
                  [this, &dlg]() {
-                     if (m_state == "paused") dlg.m_player.Pause();
-                     if (m_state == "stopped") dlg.m_player.Stop();
+                     if (m_state == "paused") dlg.Services().Player().Pause();
+                     if (m_state == "stopped") dlg.Services().Player().Stop();
                      Ready();
                  });
         } else if (m_state == "recording") {
-            if (!dlg.m_recorder.OpenRecording() || !dlg.m_recorder.Start()) return;
-            When([&dlg]() { return dlg.m_recorder.m_pWave && dlg.m_recorder.m_pWave->m_dwTotalBytes.load() > 0; },
+            if (!dlg.Services().Recorder().OpenRecording() || !dlg.Services().Recorder().Start()) return;
+            When([&dlg]() { return dlg.Services().Recorder().m_pWave && dlg.Services().Recorder().m_pWave->m_dwTotalBytes.load() > 0; },
                  Ready);
         } else if (m_state == "transfer") {
-            When([&dlg]() { return dlg.Transfers().IsRunning() != 0; }, Ready);
-            dlg.Transfers().DownloadText("stalled", m_stalled);
+            When([&dlg]() { return dlg.Services().Transfers().IsRunning() != 0; }, Ready);
+            dlg.Services().Transfers().DownloadText("stalled", m_stalled);
         } else if (m_state == "box") {
             When([]() { return MessageBoxDepth() > 0; }, Ready);
             if (MessageBox(Utf8ToCp949("계속할까요?"), MB_YESNO) == IDYES)

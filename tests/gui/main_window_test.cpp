@@ -13,7 +13,10 @@
 #include "data/ss_records.h"
 #include "data/vs_records.h"
 #include "data/ws_records.h"
+#include "modules/ls/ls_sheet.h"
 #include "modules/rc/rc_sheet.h"
+#include "modules/vs/vs_sheet.h"
+#include "modules/ws/ws_sheet.h"
 #include "modules/vs/vs_rec_page.h"
 #include "modules/vs/vs_test_page.h"
 #include "net/http_client.h"
@@ -51,11 +54,26 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <stdexcept>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's sheet of a module: where the module's lesson record and result holder live.
+template <class Sheet>
+Sheet& SheetOf(CMainDlg& dlg, int module) {
+    auto* sheet = dynamic_cast<Sheet*>(dlg.GetSheet(module));
+    if (!sheet) throw std::logic_error("the window has no such sheet");
+    return *sheet;
+}
+// The control ids of the module buttons (V & S ... L & C).
+enum : int { IDC_VS = 1008, IDC_LS, IDC_SS, IDC_WS, IDC_RC, IDC_LC };
+
+CVsSheet& VsSheet(CMainDlg& dlg) { return SheetOf<CVsSheet>(dlg, MODULE_VS); }
+CLsSheet& LsSheet(CMainDlg& dlg) { return SheetOf<CLsSheet>(dlg, MODULE_LS); }
+CWsSheet& WsSheet(CMainDlg& dlg) { return SheetOf<CWsSheet>(dlg, MODULE_WS); }
 
 const std::string kLearner = "learner7";
 
@@ -340,18 +358,18 @@ TEST_F(PlayerRunTest, StartUpAsksDayInfoThenOpensTheFirstModule) {
     bool ran = false;
     TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
         ran = true;
-        EXPECT_EQ(dlg.m_studyInfo.m_bVS, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bRC, 1);
-        EXPECT_EQ(dlg.m_studyInfo.m_bLC, 0);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bVS, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLS, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bRC, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLC, 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_LS));
         EXPECT_EQ(dlg.m_strTitle, "Listening & Speaking - Study");
-        EXPECT_EQ(dlg.m_lsFile.GetTopicCount(), 1);
-        EXPECT_EQ(dlg.m_lsUFile.m_nTIdx, 602);
-        EXPECT_EQ(dlg.m_lsUFile.m_bLoaded, 1);
-        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->GetHighlight());
-        EXPECT_FALSE(dlg.Button(CMainDlg::IDC_VS)->GetHighlight());
+        EXPECT_EQ(LsSheet(dlg).m_lsFile.GetTopicCount(), 1);
+        EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_nTIdx, 602);
+        EXPECT_EQ(LsSheet(dlg).m_lsUFile.m_bLoaded, 1);
+        EXPECT_TRUE(dlg.Button(IDC_LS)->GetHighlight());
+        EXPECT_FALSE(dlg.Button(IDC_VS)->GetHighlight());
         // The lesson file was deleted after loading (AutoDelete).
         EXPECT_FALSE(fs::exists(GetWorkFolder() / "LS.zel"));
         // The working folder is this copy's: a second start finds it taken.
@@ -395,7 +413,7 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
                 seen = true;
                 visible = dlg->isVisible();
                 module = dlg->m_nCurModule;
-                note = dlg->Transfers().NoteText();
+                note = dlg->Services().Transfers().NoteText();
                 drawing = true;
                 shot = dlg->grab().toImage();
                 drawing = false;
@@ -410,7 +428,7 @@ TEST_F(PlayerRunTest, TheWindowPaintsBeforeTheFirstModulesFilesAreThere) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
         // Once the module is open the caption has no note.
-        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        EXPECT_EQ(dlg.Services().Transfers().NoteText(), "");
         // The pages not drawn yet have not decoded their artwork.
         for (int m : {MODULE_LS, MODULE_SS, MODULE_WS}) {
             CZeSheet* sheet = dlg.GetSheet(m);
@@ -484,10 +502,10 @@ TEST_F(PlayerRunTest, ALinkStartsTheSessionInCp949AndCannotChangeTheSettings) {
     AppConfig() = CConfig();
     TestApp app({link}, [&](CMainDlg& dlg) {
         ran = true;
-        EXPECT_EQ(dlg.m_studyInfo.m_strId, U("김철수"));
-        EXPECT_EQ(dlg.m_studyInfo.m_nEditable, 1);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_strId, U("김철수"));
+        EXPECT_EQ(dlg.Services().StudyInfo().m_nEditable, 1);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 2);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 2);
         EXPECT_EQ(AppConfig().m_bNetwork, 1);
         EXPECT_EQ(AppConfig().m_bNoStudy, 0);
     });
@@ -510,19 +528,19 @@ TEST_F(PlayerRunTest, ALinkStartsTheSessionInCp949AndCannotChangeTheSettings) {
 
 TEST_F(PlayerRunTest, ModuleWhoseFlagIsZeroDoesNotOpen) {
     TestApp app({Session("20080620", "VS")}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.m_studyInfo.m_bLS, 0);
+        EXPECT_EQ(dlg.Services().StudyInfo().m_bLS, 0);
         dlg.OpenModule(MODULE_RC, 0);
         ASSERT_EQ(dlg.m_nCurModule, MODULE_RC);
         const size_t mark = g_server->Mark();
-        dlg.SendCommand(CMainDlg::IDC_LS);
+        dlg.SendCommand(IDC_LS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         EXPECT_TRUE(g_server->Requests(mark).empty());
-        EXPECT_TRUE(dlg.Button(CMainDlg::IDC_LS)->isVisible());  // the button still shows
+        EXPECT_TRUE(dlg.Button(IDC_LS)->isVisible());  // the button still shows
         // LC has no sheet: nothing happens.
-        dlg.SendCommand(CMainDlg::IDC_LC);
+        dlg.SendCommand(IDC_LC);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         // SS with its lecture offered opens on the lecture page's place (page 0).
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_SS);
         EXPECT_EQ(dlg.m_strTitle, "Sentence & Speaking - Lecture");
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isEnabled());
@@ -554,13 +572,13 @@ TEST_F(PlayerRunTest, VsResultsFromTheServerAndNoStudy) {
         AppConfig() = CConfig();
         TestApp app({Session("20080619", "SS", c.extra)}, [&](CMainDlg& dlg) {
             ASSERT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
-            EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
-            EXPECT_EQ(dlg.m_vsUFile.GetScore(1), -1);
-            EXPECT_EQ(dlg.m_vsUFile.GetScore(2), c.score2);
-            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 0), c.answer0);
-            EXPECT_EQ(dlg.m_vsUFile.GetAnswer(2, 1), c.answer1);
-            EXPECT_EQ(dlg.m_vsUFile.m_bStudyDone, 0);
-            EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), -1);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), c.score2);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetAnswer(2, 0), c.answer0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetAnswer(2, 1), c.answer1);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bStudyDone, 0);
+            EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bRecordingDone, 0);
             // Loaded once per run: a second call asks nothing.
             const size_t mark = g_server->Mark();
             EXPECT_EQ(dlg.LoadModuleFiles(MODULE_VS), 1);
@@ -616,10 +634,10 @@ TEST_F(PlayerRunTest, WsResultFileFollowsStudy1AndStudy2) {
         TestApp app({"semester=ESL5;volume=Vol04;date=" + date + ";id=" + c.id + ";editable=1;lect=WS"},
                     [&](CMainDlg& dlg) {
                         EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
-                        EXPECT_EQ(dlg.m_wsUFile.Study1, c.study1);
-                        EXPECT_EQ(dlg.m_wsUFile.Study2, c.study2);
-                        EXPECT_EQ(dlg.m_wsUFile.m_strDraftPart[0], c.draft);
-                        EXPECT_EQ(dlg.m_wsUFile.m_nTIdx, 604);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.Study1, c.study1);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.Study2, c.study2);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.m_strDraftPart[0], c.draft);
+                        EXPECT_EQ(WsSheet(dlg).m_wsUFile.m_nTIdx, 604);
                         EXPECT_EQ(dlg.m_strTitle, "Writing & Speaking - Comprehension Check-up");
                     });
         EXPECT_EQ(app.Run(), 0);
@@ -632,7 +650,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
     yesNo = IDYES; // the LS study page asks before its open topic is left
     TestApp app({Session("20080621", "LS")}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_LS);
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0], U("학습이 완료되지 않았습니다.\n중지하시겠습니까?"));
         EXPECT_EQ(messages[1], U("강좌파일 수신에러"));
@@ -642,7 +660,7 @@ TEST_F(PlayerRunTest, FailedLessonDownloadKeepsThePreviousModule) {
         EXPECT_TRUE(dlg.isEnabled());
         // The next attempt asks the server again (and fails again).
         const size_t mark = g_server->Mark();
-        dlg.SendCommand(CMainDlg::IDC_SS);
+        dlg.SendCommand(IDC_SS);
         EXPECT_EQ(Count(g_server->Requests(mark), "GET lect_file.asp"), 1);
         EXPECT_EQ(messages.size(), 4u);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
@@ -669,7 +687,7 @@ TEST_F(PlayerRunTest, WhatAnEarlierRunCouldNotSendGoesFirstAtStartUp) {
     }
     const size_t mark = g_server->Mark();
     TestApp app({"semester=ESL5;volume=Vol04;date=20080619;id=outbox01;editable=1;lect=VS"}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_TRUE(messages.empty());
     });
@@ -722,7 +740,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     std::vector<char> recording;
     TestApp first({session}, [&](CMainDlg& dlg) {
         ASSERT_EQ(dlg.m_nCurModule, MODULE_VS);
-        ASSERT_EQ(dlg.m_vsFile.GetTestCount(), 2);
+        ASSERT_EQ(VsSheet(dlg).m_vsFile.GetTestCount(), 2);
         server.Halt();
         messages.clear();
 
@@ -741,8 +759,8 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
                 ASSERT_EQ(test->m_nQuestion, q + 1);
             }
         }
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 3);
 
         dlg.SendCommand(CMainDlg::IDC_PAGE2);
         auto* rec = dynamic_cast<CVsRecPage*>(dlg.m_pCurSheet->GetCurrentPage());
@@ -753,7 +771,7 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
             rec->SendCommand(CRecPage::IDC_REC);
             ASSERT_EQ(rec->m_bRecording, 1);
             ASSERT_TRUE(WaitUntil([&] {
-                CRecordWave* w = dlg.m_recorder.m_pWave;
+                CRecordWave* w = dlg.Services().Recorder().m_pWave;
                 return w && w->m_dwTotalBytes.load() >= 176400 / 6;
             }));
             rec->SendCommand(CRecPage::IDC_REC);
@@ -761,9 +779,9 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         }
         rec->SendCommand(CRecPage::IDC_COMPLETE);
         ASSERT_EQ(rec->m_bCompleted, 1);
-        ASSERT_GT(dlg.m_vsUFile.m_recording.GetSize(), 0);
-        recording.assign(dlg.m_vsUFile.m_recording.GetData(),
-                         dlg.m_vsUFile.m_recording.GetData() + dlg.m_vsUFile.m_recording.GetSize());
+        ASSERT_GT(VsSheet(dlg).m_vsUFile.m_recording.GetSize(), 0);
+        recording.assign(VsSheet(dlg).m_vsUFile.m_recording.GetData(),
+                         VsSheet(dlg).m_vsUFile.m_recording.GetData() + VsSheet(dlg).m_vsUFile.m_recording.GetSize());
 
         // Each page said so, as it always has.
         std::vector<std::string> failures;
@@ -772,19 +790,19 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         EXPECT_EQ(failures, (std::vector<std::string>{sent, sent, recFailed, completeFailed}));
 
         // The outbox, in the order the pages made the requests.
-        COutbox& box = dlg.Transfers().Outbox();
+        COutbox& box = dlg.Services().Transfers().Outbox();
         const std::vector<std::string> names = box.List();
         ASSERT_EQ(names.size(), 4u);
         std::vector<COutboxEntry> e(4);
         for (size_t i = 0; i < 4; ++i) ASSERT_TRUE(box.Read(names[i], e[i]));
-        const std::string index = dlg.m_vsUFile.BuildIndexQuery();
-        EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 1, 3, "111"));
-        EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.m_studyInfo, index, 2, 3, "111"));
+        const std::string index = VsSheet(dlg).m_vsUFile.BuildIndexQuery();
+        EXPECT_EQ(e[0].m_strUrl, VsTestResultUrl(host, dlg.Services().StudyInfo(), index, 1, 3, "111"));
+        EXPECT_EQ(e[1].m_strUrl, VsTestResultUrl(host, dlg.Services().StudyInfo(), index, 2, 3, "111"));
         EXPECT_EQ(e[2].m_strKind, "upload");
-        EXPECT_EQ(e[2].m_strFileName, RecUploadName(dlg.m_studyInfo, MODULE_VS, 1));
+        EXPECT_EQ(e[2].m_strFileName, RecUploadName(dlg.Services().StudyInfo(), MODULE_VS, 1));
         EXPECT_EQ(e[2].m_body, recording);
-        EXPECT_EQ(e[3].m_strUrl, StudyCompleteUrl(host, dlg.m_studyInfo, MODULE_VS, index));
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 4);
+        EXPECT_EQ(e[3].m_strUrl, StudyCompleteUrl(host, dlg.Services().StudyInfo(), MODULE_VS, index));
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 4);
         // The note beside the title counts them.
         dlg.repaint();
         fs::create_directories("/work/shots/outbox");
@@ -799,11 +817,11 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
     const size_t mark = server.Mark();
     messages.clear();
     TestApp second({session}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Transfers().UnsentCount(), 0);
+        EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 0);
         // The module opened on what the server now holds.
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(1), 3);
-        EXPECT_EQ(dlg.m_vsUFile.GetScore(2), 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_bRecordingDone, 1);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(1), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.GetScore(2), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bRecordingDone, 1);
     });
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(messages.empty());
@@ -851,7 +869,7 @@ TEST_F(PlayerRunTest, APageThatRefusesToStopKeepsTheLearnerThere) {
         ASSERT_EQ(test->m_nCurTest, 1);
         ASSERT_EQ(test->m_bDone, 0);
         messages.clear();
-        dlg.SendCommand(CMainDlg::IDC_LS);  // "stop the test?" answered No
+        dlg.SendCommand(IDC_LS);  // "stop the test?" answered No
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
         EXPECT_EQ(dlg.m_pCurSheet, dlg.GetSheet(MODULE_VS));
         dlg.SendCommand(CMainDlg::IDC_PAGE0);
@@ -874,14 +892,14 @@ TEST_F(PlayerRunTest, NetworkOffLoadsModulesFromTheWorkingFolder) {
     }
     const size_t mark = g_server->Mark();
     TestApp app({Session("20080619", "VS")}, [&](CMainDlg& dlg) {
-        EXPECT_EQ(dlg.Config().m_bNetwork, 0);
+        EXPECT_EQ(dlg.Services().Config().m_bNetwork, 0);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
-        EXPECT_EQ(dlg.m_vsFile.GetWordCount(), 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_nWordCount, 3);
-        EXPECT_EQ(dlg.m_vsUFile.m_bLoaded, 1);
-        dlg.SendCommand(CMainDlg::IDC_WS);
+        EXPECT_EQ(VsSheet(dlg).m_vsFile.GetWordCount(), 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_nWordCount, 3);
+        EXPECT_EQ(VsSheet(dlg).m_vsUFile.m_bLoaded, 1);
+        dlg.SendCommand(IDC_WS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_WS);
-        EXPECT_EQ(dlg.m_wsFile.m_strTask, "Write about your weekend.");
+        EXPECT_EQ(WsSheet(dlg).m_wsFile.m_strTask, "Write about your weekend.");
         EXPECT_TRUE(messages.empty());
         // The lesson files stay where they are.
         EXPECT_TRUE(fs::exists(GetWorkFolder() / "VS.zel"));
@@ -903,23 +921,23 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&]() {
             ++ticks;
-            if (!dlg.Transfers().IsRunning()) return;
-            if (dlg.Transfers().IsInputBlocked()) sawBlocked = true;
-            if (!dlg.isEnabled() || !dlg.Button(CMainDlg::IDC_VS)->isEnabled()) sawGreyed = true;
+            if (!dlg.Services().Transfers().IsRunning()) return;
+            if (dlg.Services().Transfers().IsInputBlocked()) sawBlocked = true;
+            if (!dlg.isEnabled() || !dlg.Button(IDC_VS)->isEnabled()) sawGreyed = true;
         });
         probe.start(20);
         // A click on the VS button during the transfer is swallowed.
         QTimer::singleShot(150, [&]() {
-            noteEarly = dlg.Transfers().NoteText();
-            QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+            noteEarly = dlg.Services().Transfers().NoteText();
+            QTest::mouseClick(dlg.Button(IDC_VS), Qt::LeftButton);
         });
         QTimer::singleShot(800, [&]() {
-            noteLate = dlg.Transfers().NoteText();
+            noteLate = dlg.Services().Transfers().NoteText();
             shot = dlg.grab().toImage();
         });
         const std::thread::id ui = std::this_thread::get_id();
         std::thread::id worker;
-        const int got = dlg.Transfers().Run(TransferKind::Download, U("강좌파일"), [&]() {
+        const int got = dlg.Services().Transfers().Run(TransferKind::Download, U("강좌파일"), [&]() {
             worker = std::this_thread::get_id();
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             return 42;
@@ -933,13 +951,13 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         EXPECT_EQ(dlg.m_nCurModule, MODULE_RC);
         EXPECT_EQ(noteEarly, "");
         EXPECT_EQ(noteLate, U("강좌파일 받는 중..."));
-        EXPECT_FALSE(dlg.Transfers().IsRunning());
-        EXPECT_FALSE(dlg.Transfers().IsInputBlocked());
-        EXPECT_EQ(dlg.Transfers().NoteText(), "");
+        EXPECT_FALSE(dlg.Services().Transfers().IsRunning());
+        EXPECT_FALSE(dlg.Services().Transfers().IsInputBlocked());
+        EXPECT_EQ(dlg.Services().Transfers().NoteText(), "");
         fs::create_directories("/work/shots/seam");
         shot.save("/work/shots/seam/transfer_note.png");
         // Input works again.
-        QTest::mouseClick(dlg.Button(CMainDlg::IDC_VS), Qt::LeftButton);
+        QTest::mouseClick(dlg.Button(IDC_VS), Qt::LeftButton);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
     });
     EXPECT_EQ(app.Run(), 0);
@@ -950,7 +968,7 @@ TEST_F(PlayerRunTest, CloseDuringATransferWaitsForIt) {
     TestApp app({Session("20080619", "RC")}, [&](CMainDlg& dlg) {
         bool workEnded = false, endedBeforeClose = false;
         QTimer::singleShot(0, [&]() {
-            dlg.Transfers().Run(TransferKind::Upload, U("녹음파일"), [&]() {
+            dlg.Services().Transfers().Run(TransferKind::Upload, U("녹음파일"), [&]() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
                 workEnded = true;
             });
@@ -976,7 +994,9 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         struct B {
             int id, x, y;
         };
-        for (B b : {B{1008, 15, 34}, B{1012, 15, 178}, B{1014, 15, 263}, B{1055, 20, 585}, B{1000, 994, 2}}) {
+        // The six module buttons come from the module table, in a column by module index.
+        for (B b : {B{1008, 15, 34}, B{1009, 15, 70}, B{1010, 15, 106}, B{1011, 15, 142}, B{1012, 15, 178},
+                    B{1013, 15, 214}, B{1014, 15, 263}, B{1055, 20, 585}, B{1000, 994, 2}}) {
             ASSERT_NE(dlg.Button(b.id), nullptr);
             EXPECT_EQ(dlg.Button(b.id)->pos(), QPoint(b.x, b.y)) << b.id;
         }
@@ -1011,7 +1031,7 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
         EXPECT_TRUE(dlg.isVisible());
 
         // Leaving RC unloads the site's page.
-        dlg.SendCommand(CMainDlg::IDC_VS);
+        dlg.SendCommand(IDC_VS);
         if (dlg.GetSheet(MODULE_VS)) {
             EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);
             EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
@@ -1019,13 +1039,13 @@ TEST_F(PlayerRunTest, WindowShapeButtonsAndScreenshots) {
             QTest::qWait(200);
             dlg.grab().save("/tmp/zelstudy_main_vs.png");
         }
-        dlg.SendCommand(CMainDlg::IDC_LS);
+        dlg.SendCommand(IDC_LS);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_LS);
         EXPECT_EQ(page->m_pBrowser->GetLocationURL(), "about:blank");
         EXPECT_TRUE(dlg.Button(CMainDlg::IDC_PAGE0)->isVisible());  // the LS pages
         dlg.grab().save("/tmp/zelstudy_main_ls.png");
         // Back to RC loads the page again.
-        dlg.SendCommand(CMainDlg::IDC_RC);
+        dlg.SendCommand(IDC_RC);
         EXPECT_NE(page->m_pBrowser->GetLocationURL().find("Rc_onlineStudy.asp"), std::string::npos);
     });
     EXPECT_EQ(app.Run(), 0);
@@ -1057,8 +1077,8 @@ TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
 
         dlg.SendCommand(CMainDlg::IDC_PAGE0);
         ASSERT_EQ(dlg.m_strTitle, "Vocabulary & Speaking - Study");
-        for (int t = 1; t <= dlg.m_vsFile.GetTestCount(); ++t)
-            dlg.m_vsUFile.SetScore(t, 0);
+        for (int t = 1; t <= VsSheet(dlg).m_vsFile.GetTestCount(); ++t)
+            VsSheet(dlg).m_vsUFile.SetScore(t, 0);
         dlg.SendCommand(CMainDlg::IDC_PAGE2);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1], std::make_pair(reminder, recording));

@@ -2,7 +2,8 @@
 # scripts/check-layers against copies of the source tree: it passes on the tree as it is
 # and fails on each planted fault (an upward include of app/, a Qt header below the user
 # interface, in a new library folder, in a module's plain rules, a sound-device header in
-# the decoders or the voice analysis, a folder it names gone).
+# the decoders or the voice analysis, one module's header in another module's folder, a
+# folder it names gone).
 root=${1:?source root}
 check="$root/scripts/check-layers"
 work=$(mktemp -d)
@@ -63,6 +64,18 @@ expect fail "Qt included from a module's plain rules"
 fresh
 printf '#include <QWidget>\n' >"$work/tree/src/ui/planted.cpp"
 expect pass "Qt in the user interface"
+
+fresh
+printf '#include "modules/ls/ls_sheet.h"\n' >"$work/tree/src/modules/vs/planted.cpp"
+expect fail "another module's header included from a module's folder"
+
+fresh
+printf '#include "../ss/ss_rules.h"\n' >"$work/tree/src/modules/ws/planted_rules.cpp"
+expect fail "another module's header included by a relative path"
+
+fresh
+printf '#include "modules/vs/vs_sheet.h"\n#include "modules/module.h"\n' >"$work/tree/src/modules/vs/planted.cpp"
+expect pass "a module's own headers and the shared ones"
 
 for dir in settings net decode voice; do
     fresh

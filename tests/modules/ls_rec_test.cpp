@@ -46,9 +46,9 @@ class LsRecTest : public LsFixture {
             AddTopic(MakeTopic(ThreeSentences(), {1}, m_audio));
         }
         for (int t = 0; t < topics; ++t) {
-            m_main->m_lsUFile.SetStudy(t, 1);
-            m_main->m_lsUFile.SetTest(t, 1);
-            m_main->m_lsUFile.SetRecorded(t, -1); // as the server says "not recorded"
+            m_sheet->m_lsUFile.SetStudy(t, 1);
+            m_sheet->m_lsUFile.SetTest(t, 1);
+            m_sheet->m_lsUFile.SetRecorded(t, -1); // as the server says "not recorded"
         }
         MakeSheet();
         m_page = static_cast<CLsRecPage*>(m_sheet->GetPage(2));
@@ -152,8 +152,8 @@ TEST_F(LsRecTest, ReadStopsAndRewindsThenPlaysToTheEndTime) {
 
 TEST_F(LsRecTest, ASentenceEndPastTheAudioStopsAtTheEnd) {
     AddTopic(MakeTopic({{"one <B>two</B>", 0, 1000}, {"three", 1000, 9000}}, {1}, m_audio));
-    m_main->m_lsUFile.SetStudy(0, 1);
-    m_main->m_lsUFile.SetTest(0, 1);
+    m_sheet->m_lsUFile.SetStudy(0, 1);
+    m_sheet->m_lsUFile.SetTest(0, 1);
     MakeSheet();
     m_page = static_cast<CLsRecPage*>(m_sheet->GetPage(2));
     m_page->ActivatePage(1);
@@ -197,7 +197,7 @@ TEST_F(LsRecTest, TopicGating) {
     AddTopic(MakeTopic(ThreeSentences(), {}, m_audio));
     AddTopic(MakeTopic(ThreeSentences(), {1}, m_audio));
     AddTopic(MakeTopic(ThreeSentences(), {1}, m_audio));
-    CZeLsUFile& u = m_main->m_lsUFile;
+    CZeLsUFile& u = m_sheet->m_lsUFile;
     u.SetStudy(0, 1);
     u.SetTest(0, -1);
     u.SetStudy(1, 1);
@@ -256,7 +256,7 @@ TEST_F(LsRecTest, SwitchingWhileRecordingLeavesNoCaptureRunning) {
 TEST_F(LsRecTest, CompletedOnTheServerAndFetchedBackAfterARestart) {
     StartServer(2);
     Open();
-    m_main->m_lsUFile.SetRecorded(1, 1); // the other topic recorded earlier
+    m_sheet->m_lsUFile.SetRecorded(1, 1); // the other topic recorded earlier
     RecordAll();
     const std::string joined = Takes();
     ASSERT_FALSE(joined.empty());
@@ -265,8 +265,8 @@ TEST_F(LsRecTest, CompletedOnTheServerAndFetchedBackAfterARestart) {
     m_page->SendCommand(CRecPage::IDC_COMPLETE);
     ASSERT_EQ(m_page->m_bCompleted, 1);
     EXPECT_EQ(m_messages.back(), K("다음 Topic Study 버턴을 눌러 새로운 학습을 시작하세요."));
-    EXPECT_EQ(m_main->m_lsUFile.GetRecorded(0), 1);
-    const CZeDataFile* kept = m_main->m_lsUFile.GetRecording(0);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetRecorded(0), 1);
+    const CZeDataFile* kept = m_sheet->m_lsUFile.GetRecording(0);
     EXPECT_EQ(std::string(kept->View()), joined);
     EXPECT_FALSE(fs::exists(m_dir / "rec.mp3"));
     // The server holds exactly the joined takes, and they decode as MP3.
@@ -294,8 +294,8 @@ TEST_F(LsRecTest, CompletedOnTheServerAndFetchedBackAfterARestart) {
     // A new run: the holder knows the topic is recorded but not the data.
     m_page->ActivatePage(0);
     m_page = nullptr;
-    m_sheet.reset();
-    CZeLsUFile& u = m_main->m_lsUFile;
+    NewSheet();
+    CZeLsUFile& u = m_sheet->m_lsUFile;
     u.GetRecording(0)->Reset();
     MakeSheet();
     m_page = static_cast<CLsRecPage*>(m_sheet->GetPage(2));
@@ -316,7 +316,7 @@ TEST_F(LsRecTest, FailedUploadSaysSoAndTheCompletionCheckStillRuns) {
     RecordAll();
     m_page->SendCommand(CRecPage::IDC_COMPLETE);
     EXPECT_EQ(m_page->m_bCompleted, 1);
-    EXPECT_EQ(m_main->m_lsUFile.GetRecorded(0), 1);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetRecorded(0), 1);
     EXPECT_EQ(Count(K("녹음파일을 전송하지 못했습니다.")), 1);
     // Every piece is done, so the notice was tried too (and failed against nothing).
     EXPECT_EQ(Count(K("학습완료를 전송하지 못했습니다.")), 1);
@@ -324,7 +324,7 @@ TEST_F(LsRecTest, FailedUploadSaysSoAndTheCompletionCheckStillRuns) {
 }
 
 TEST_F(LsRecTest, ScreenshotsWhileRecordingWithAndWithoutTheBlankWords) {
-    m_main->m_lsFile.m_nShowBlanks = 1;
+    m_sheet->m_lsFile.m_nShowBlanks = 1;
     Open();
     m_page->SendCommand(CRecPage::IDC_REC);
     ASSERT_TRUE(WaitUntil([&] { return m_main->m_recorder.m_pWave->m_dwTotalBytes.load() >= 176400 / 4; }));
@@ -337,7 +337,7 @@ TEST_F(LsRecTest, ScreenshotsWhileRecordingWithAndWithoutTheBlankWords) {
     EXPECT_NE(hidden, shown);
     m_page->SendCommand(CRecPage::IDC_REC);
     EXPECT_TRUE(Lit(CLsRecPage::IDC_SHOW_TEXT));
-    m_main->m_lsFile.m_nShowBlanks = 0;
+    m_sheet->m_lsFile.m_nShowBlanks = 0;
     m_page->UpdateButtons();
     EXPECT_FALSE(Lit(CLsRecPage::IDC_SHOW_TEXT));
 }

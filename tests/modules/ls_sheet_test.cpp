@@ -22,7 +22,7 @@ class LsSheetTest : public LsFixture {
     }
     // Both topics filled out and tested, only the first recorded.
     void AllButTheLastRecording() {
-        CZeLsUFile& u = m_main->m_lsUFile;
+        CZeLsUFile& u = m_sheet->m_lsUFile;
         for (int t = 0; t < 2; ++t) {
             u.SetStudy(t, 3);
             u.SetTest(t, 0);
@@ -40,8 +40,8 @@ TEST_F(LsSheetTest, PagesInOrderAndLoadBindsTheRecords) {
     EXPECT_EQ(m_sheet->GetPage(0)->GetTemplateId(), 136);
     EXPECT_EQ(m_sheet->GetPage(1)->GetTemplateId(), 223);
     EXPECT_EQ(m_sheet->GetPage(2)->GetTemplateId(), 139);
-    EXPECT_EQ(m_sheet->m_pFile, &m_main->m_lsFile);
-    EXPECT_EQ(m_sheet->m_pUFile, &m_main->m_lsUFile);
+    EXPECT_EQ(m_sheet->m_pFile, &m_sheet->m_lsFile);
+    EXPECT_EQ(m_sheet->m_pUFile, &m_sheet->m_lsUFile);
     EXPECT_EQ(m_sheet->m_nLastTopic, -1);
     // Topic buttons: two shown, three hidden.
     auto* study = static_cast<CLsStudyPage*>(m_sheet->GetPage(0));
@@ -56,7 +56,7 @@ TEST_F(LsSheetTest, PagesInOrderAndLoadBindsTheRecords) {
 TEST_F(LsSheetTest, CompletionGoesOnceWhenTheLastPieceArrives) {
     TwoTopics();
     StartServer(2);
-    CZeLsUFile& u = m_main->m_lsUFile;
+    CZeLsUFile& u = m_sheet->m_lsUFile;
     m_sheet->ReportCompletion(); // nothing done yet
     AllButTheLastRecording();
     m_sheet->ReportCompletion();
@@ -74,7 +74,7 @@ TEST_F(LsSheetTest, NothingWithoutNetworkOrStoring) {
     TwoTopics();
     StartServer(2);
     AllButTheLastRecording();
-    m_main->m_lsUFile.SetRecorded(1, 1);
+    m_sheet->m_lsUFile.SetRecorded(1, 1);
     Config().m_bNetwork = 0;
     m_sheet->ReportCompletion();
     Config().m_bNetwork = 1;
@@ -89,8 +89,8 @@ TEST_F(LsSheetTest, ARefusedNoticeShowsItsMessageOnce) {
     TwoTopics();
     StartServer(2);
     AllButTheLastRecording();
-    m_main->m_lsUFile.SetRecorded(1, 1);
-    m_main->m_lsUFile.m_nPIdx += 1000; // the server answers "FALSE"
+    m_sheet->m_lsUFile.SetRecorded(1, 1);
+    m_sheet->m_lsUFile.m_nPIdx += 1000; // the server answers "FALSE"
     m_sheet->ReportCompletion();
     EXPECT_EQ(m_server->Requests(kComplete, 400), 1);
     EXPECT_EQ(m_messages, std::vector<std::string>{K("학습완료를 전송하지 못했습니다.")});
@@ -102,7 +102,7 @@ TEST_F(LsSheetTest, OnlyTheFirstFiveTopicsCount) {
         AddTopic(MakeTopic(ThreeSentences(), {1}, audio));
     MakeSheet();
     StartServer(5);
-    CZeLsUFile& u = m_main->m_lsUFile;
+    CZeLsUFile& u = m_sheet->m_lsUFile;
     for (int t = 0; t < 5; ++t) {
         u.SetStudy(t, 1);
         u.SetTest(t, 1);

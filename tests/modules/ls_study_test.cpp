@@ -196,7 +196,7 @@ TEST_F(LsStudyTest, SubmitWithAnEmptyBlankKeepsEverything) {
     m_page->SubmitFillOut();
     EXPECT_EQ(Count(K("빈칸을 모두 입력하세요.")), 1);
     EXPECT_FALSE(m_page->m_bDone);
-    EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), -1);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetStudy(0), -1);
     EXPECT_EQ(m_page->m_blanks[0]->m_strLearner, "trip");
     EXPECT_EQ(m_page->m_blanks[3]->m_strLearner, "four");
     EXPECT_TRUE(m_main->m_waits.empty());
@@ -209,7 +209,7 @@ TEST_F(LsStudyTest, SubmitOnTheServerStoresAnswersThenReportsTheCount) {
     m_page->SubmitFillOut();
     EXPECT_TRUE(m_page->m_bDone);
     EXPECT_EQ(m_page->m_nRight, 4);
-    EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), 4);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetStudy(0), 4);
     EXPECT_EQ(m_server->Upload("zeltest01", UploadKind::LsAnswers, 1), "Trip\x08reserve\x08"
                                                                        "budgets\x08"
                                                                        "four\x08"
@@ -235,7 +235,7 @@ TEST_F(LsStudyTest, FailedAnswerUploadSendsNothingMore) {
         }
         m_messages.clear();
         m_page->SelectTopic(0, 1);
-        m_main->m_lsUFile.SetStudy(0, -1);
+        m_sheet->m_lsUFile.SetStudy(0, -1);
         m_page->SelectTopic(0, 1);
         FillAll({"trip", "reserve", "budget", "four", "days"});
         m_page->SubmitFillOut();
@@ -244,7 +244,7 @@ TEST_F(LsStudyTest, FailedAnswerUploadSendsNothingMore) {
         EXPECT_EQ(Count(K("틀린부분을 재 학습한 후 Test로 이동해 주세요")), 0);
         EXPECT_TRUE(m_main->m_waits.empty());
         EXPECT_TRUE(m_page->m_bDone); // submitted here all the same
-        EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), 5);
+        EXPECT_EQ(m_sheet->m_lsUFile.GetStudy(0), 5);
     }
     m_main->m_studyInfo.m_strDate = "20080619";
     EXPECT_EQ(Progress().GetInt("study1"), -1);
@@ -254,9 +254,9 @@ TEST_F(LsStudyTest, RefusedReportShowsItsMessageAndNoCompletion) {
     StartServer(1);
     Open(1);
     // Everything else done, so only the refused report stands between us and completion.
-    m_main->m_lsUFile.SetTest(0, 2);
-    m_main->m_lsUFile.SetRecorded(0, 1);
-    m_main->m_lsUFile.m_nPIdx += 1000; // not the learner's lesson: the report is refused
+    m_sheet->m_lsUFile.SetTest(0, 2);
+    m_sheet->m_lsUFile.SetRecorded(0, 1);
+    m_sheet->m_lsUFile.m_nPIdx += 1000; // not the learner's lesson: the report is refused
     FillAll({"trip", "reserve", "budget", "four", "days"});
     m_page->SubmitFillOut();
     EXPECT_FALSE(m_server->Upload("zeltest01", UploadKind::LsAnswers, 1).empty());
@@ -275,8 +275,8 @@ TEST_F(LsStudyTest, AnswersKeptInTheOutboxCarryTheirReportsBehindThem) {
     StartServer(1);
     Open(1);
     // Everything else done, so the fill-out makes the unit complete.
-    m_main->m_lsUFile.SetTest(0, 2);
-    m_main->m_lsUFile.SetRecorded(0, 1);
+    m_sheet->m_lsUFile.SetTest(0, 2);
+    m_sheet->m_lsUFile.SetRecorded(0, 1);
     CZeTransferRunner& runner = m_main->Transfers();
     ASSERT_TRUE(runner.Outbox().Open(m_dir / "outbox", Config().m_strStudyServer, m_main->m_studyInfo.m_strId));
     const int port = m_server->Port();
@@ -288,7 +288,7 @@ TEST_F(LsStudyTest, AnswersKeptInTheOutboxCarryTheirReportsBehindThem) {
     EXPECT_EQ(Count(K("학습완료를 전송하지 못했습니다.")), 0);
     EXPECT_EQ(Count(K("틀린부분을 재 학습한 후 Test로 이동해 주세요")), 0);
     EXPECT_TRUE(m_page->m_bDone);
-    EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), 4);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetStudy(0), 4);
 
     const std::vector<std::string> names = runner.Outbox().List();
     ASSERT_EQ(names.size(), 3u);
@@ -309,7 +309,7 @@ TEST_F(LsStudyTest, AnswersKeptInTheOutboxCarryTheirReportsBehindThem) {
     EXPECT_EQ(complete.m_strAfter, names[1]);
 
     // The server is back on its address: the next start sends what waits.
-    m_server = std::make_unique<StudyServer>(m_dir / "server", 1, port);
+    m_server = std::make_unique<lstest::StudyServer>(m_dir / "server", 1, port);
     ASSERT_EQ(m_server->Port(), port);
     EXPECT_EQ(runner.ResendOutbox(), 3);
     EXPECT_EQ(m_server->Paths(), (std::vector<std::string>{"POST /onlinestudy_v2_proc/lns_upload.asp",
@@ -332,11 +332,11 @@ TEST_F(LsStudyTest, WithoutNetworkOrStoringNothingIsSentButTheClosingComes) {
         m_main->m_studyInfo.m_nEditable = variant == 0 ? 1 : 0;
         m_main->m_waits.clear();
         m_messages.clear();
-        m_main->m_lsUFile.SetStudy(0, -1);
+        m_sheet->m_lsUFile.SetStudy(0, -1);
         m_page->SelectTopic(0, 1);
         FillAll({"trip", "x", "budget", "four", "days"});
         m_page->SubmitFillOut();
-        EXPECT_EQ(m_main->m_lsUFile.GetStudy(0), 4);
+        EXPECT_EQ(m_sheet->m_lsUFile.GetStudy(0), 4);
         EXPECT_EQ(m_main->m_waits, std::vector<int>{1000});
         EXPECT_EQ(m_messages.back(), K("틀린부분을 재 학습한 후 Test로 이동해 주세요"));
     }
@@ -350,24 +350,24 @@ TEST_F(LsStudyTest, AfterARestartASubmittedTopicShowsItsStoredAnswers) {
     Open();
     FillAll({"trip", "reserved", "budget", "four", "weeks"});
     m_page->SubmitFillOut();
-    ASSERT_EQ(m_main->m_lsUFile.GetStudy(0), 3);
+    ASSERT_EQ(m_sheet->m_lsUFile.GetStudy(0), 3);
     // A new run: the result holder filled from the server as the main window does.
-    m_sheet.reset();
-    const int t = m_main->m_lsUFile.m_nTIdx, si = m_main->m_lsUFile.m_nSIdx, p = m_main->m_lsUFile.m_nPIdx;
-    m_main->m_lsUFile.Reset(m_main->m_lsFile.GetTopicCount());
-    m_main->m_lsUFile.m_nTIdx = t;
-    m_main->m_lsUFile.m_nSIdx = si;
-    m_main->m_lsUFile.m_nPIdx = p;
-    m_main->m_lsUFile.SetStudy(0, Progress().GetInt("study1"));
+    NewSheet();
+    const int t = m_sheet->m_lsUFile.m_nTIdx, si = m_sheet->m_lsUFile.m_nSIdx, p = m_sheet->m_lsUFile.m_nPIdx;
+    m_sheet->m_lsUFile.Reset(m_sheet->m_lsFile.GetTopicCount());
+    m_sheet->m_lsUFile.m_nTIdx = t;
+    m_sheet->m_lsUFile.m_nSIdx = si;
+    m_sheet->m_lsUFile.m_nPIdx = p;
+    m_sheet->m_lsUFile.SetStudy(0, Progress().GetInt("study1"));
     CZeDataFile block;
     std::string body;
     DownloadToString(
-        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1),
+        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_sheet->m_lsUFile.BuildIndexQuery(), 1),
         body);
     ASSERT_TRUE(DownloadDataFile(
-        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_main->m_lsUFile.BuildIndexQuery(), 1),
+        LnsDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, m_sheet->m_lsUFile.BuildIndexQuery(), 1),
         block));
-    m_main->m_lsUFile.ReadAnswerBlock(0, block);
+    m_sheet->m_lsUFile.ReadAnswerBlock(0, block);
     (void)body;
     MakeSheet();
     m_page = static_cast<CLsStudyPage*>(m_sheet->GetPage(0));
@@ -439,7 +439,7 @@ TEST_F(LsStudyTest, TopicGating) {
 TEST_F(LsStudyTest, SaveMp3WritesTheTopicsMp3) {
     AddTopic(MakeTopic(ThreeSentences(), {1}, m_audio));
     const std::vector<char> mp3 = SilentMp3(500);
-    m_main->m_lsFile.GetTopic(0)->m_mp3.SetData(mp3.data(), mp3.size());
+    m_sheet->m_lsFile.GetTopic(0)->m_mp3.SetData(mp3.data(), mp3.size());
     AddTopic(MakeTopic(ThreeSentences(), {1}, m_audio)); // no MP3
     MakeSheet();
     m_page = static_cast<CLsStudyPage*>(m_sheet->GetPage(0));
@@ -457,7 +457,7 @@ TEST_F(LsStudyTest, SaveMp3WritesTheTopicsMp3) {
         return static_cast<int>(QDialog::Accepted);
     });
     chosen = (m_dir / "saved.mp3").string();
-    m_main->m_lsFile.GetTopic(0)->m_audio.m_strPath = "C:\\lessons\\ls\\jeju trip.mp3";
+    m_sheet->m_lsFile.GetTopic(0)->m_audio.m_strPath = "C:\\lessons\\ls\\jeju trip.mp3";
     m_page->SendCommand(CLsStudyPage::IDC_MP3);
     EXPECT_EQ(m_messages.back(), K("파일이 저장되었습니다."));
     // The topic's file name, without its folder, in the learner's music folder (or home).
@@ -466,7 +466,7 @@ TEST_F(LsStudyTest, SaveMp3WritesTheTopicsMp3) {
     EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("jeju trip.mp3"));
     EXPECT_EQ(folder, QDir(music).absolutePath());
     // Without a name: the day and the topic; the folder of the last save, for the run.
-    m_main->m_lsFile.GetTopic(0)->m_audio.m_strPath.clear();
+    m_sheet->m_lsFile.GetTopic(0)->m_audio.m_strPath.clear();
     chosen = (m_dir / "again.mp3").string();
     m_page->SendCommand(CLsStudyPage::IDC_MP3);
     EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("20080619_LS_Topic1.mp3"));

@@ -32,7 +32,7 @@ class LsTestPageTest : public LsFixture {
         for (const auto& answers : topics)
             AddTopic(MakeTopic(ThreeSentences(), answers, m_audio));
         for (int t = 0; t < static_cast<int>(topics.size()); ++t)
-            m_main->m_lsUFile.SetStudy(t, 1);
+            m_sheet->m_lsUFile.SetStudy(t, 1);
         MakeSheet();
         m_page = static_cast<CLsTestPage*>(m_sheet->GetPage(1));
         m_main->m_widget.show();
@@ -100,7 +100,10 @@ TEST_F(LsTestPageTest, ATransferMovesThePendingMoveOn) {
     Click(1);
     const TickMs due = m_page->m_dwAdvanceAt;
     ASSERT_EQ(due, m_clock.Now() + 1500);
-    NotifyTimersHeld(800); // a transfer held the timers for 0.8 s
+    // A transfer of the window held the timers for 0.8 s.
+    CZeTimerHold& hold = m_main->Transfers().TimerHold();
+    hold.Hold();
+    hold.Release(800);
     EXPECT_EQ(m_page->m_dwAdvanceAt, due + 800);
     m_clock.Advance(1500);
     m_page->OnTimer(1);
@@ -125,15 +128,15 @@ TEST_F(LsTestPageTest, TheLastRightAnswerFinishesOnce) {
     m_page->SendCommand(CLsTestPage::IDC_NEXT);
     Click(2);
     EXPECT_TRUE(m_page->m_bDone);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(0), 2);
-    EXPECT_EQ(m_main->m_lsUFile.GetFirstChoice(0, 0), 1);
-    EXPECT_EQ(m_main->m_lsUFile.GetFirstChoice(0, 1), 2);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(0), 2);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetFirstChoice(0, 0), 1);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetFirstChoice(0, 1), 2);
     EXPECT_EQ(m_main->m_waits, std::vector<int>{1000});
     EXPECT_EQ(Count(K("Recording 버턴을 눌러 녹음을 시작하세요")), 1);
     Click(3);
     Click(1);
     EXPECT_EQ(Count(K("Recording 버턴을 눌러 녹음을 시작하세요")), 1);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(0), 2);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(0), 2);
     // The done test is browsed: the marker on the right choice, "<-" open.
     EXPECT_EQ(m_page->m_nSelected, 2);
     EXPECT_TRUE(Enabled(CLsTestPage::IDC_PREV));
@@ -148,8 +151,8 @@ TEST_F(LsTestPageTest, ResultOnTheServer) {
     // Two topics, the server knowing one: the second's report is refused.
     Open({{1, 2}, {3}});
     StartServer(1);
-    m_main->m_lsUFile.SetRecorded(0, 1);
-    m_main->m_lsUFile.SetRecorded(1, 1);
+    m_sheet->m_lsUFile.SetRecorded(0, 1);
+    m_sheet->m_lsUFile.SetRecorded(1, 1);
     Click(2); // wrong first
     Click(1);
     m_page->SendCommand(CLsTestPage::IDC_NEXT);
@@ -162,7 +165,7 @@ TEST_F(LsTestPageTest, ResultOnTheServer) {
     ASSERT_EQ(m_page->m_nTopic, 1);
     Click(3);
     EXPECT_EQ(Count(K("결과전송 실패")), 1);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(1), 1); // the score stays
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(1), 1); // the score stays
     // The completion check ran all the same.
     EXPECT_EQ(m_server->Requests("/onlinestudy_v2_proc/study_complete.asp"), 1);
 }
@@ -173,7 +176,7 @@ TEST_F(LsTestPageTest, ServerDownOrNotStoring) {
     Config().m_strStudyServer = DeadServer();
     Click(1);
     EXPECT_EQ(Count(K("결과전송 실패")), 1);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(0), 1);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(0), 1);
     StartServer(3);
     m_main->m_studyInfo.m_nEditable = 0;
     m_page->SelectTopic(1, 0);
@@ -191,7 +194,7 @@ TEST_F(LsTestPageTest, ServerDownOrNotStoring) {
 
 TEST_F(LsTestPageTest, TopicGating) {
     Open({{1}, {1}, {1}, {}, {1}});
-    m_main->m_lsUFile.SetStudy(2, -1);
+    m_sheet->m_lsUFile.SetStudy(2, -1);
     m_page->SelectTopic(1, 0); // topic 1's test is open
     EXPECT_EQ(m_page->m_nTopic, 0);
     EXPECT_EQ(m_sheet->m_nLastTopic, 1);
@@ -208,7 +211,7 @@ TEST_F(LsTestPageTest, TopicGating) {
     Click(1);
     m_page->SelectTopic(2, 0); // its fill-out is open
     EXPECT_EQ(m_page->m_nTopic, 1);
-    m_main->m_lsUFile.SetStudy(2, 0);
+    m_sheet->m_lsUFile.SetStudy(2, 0);
     m_page->SelectTopic(2, 0);
     Click(1);
     m_page->SelectTopic(3, 0); // no questions: nothing to ask
@@ -220,7 +223,7 @@ TEST_F(LsTestPageTest, TopicGating) {
     Click(1);
     m_page->SendCommand(CLsTestPage::IDC_PLAY);
     m_page->SendCommand(CLsTestPage::IDC_NEXT);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(3), -1);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(3), -1);
     Shot(m_page, "test-no-questions");
     // The topic after one without questions is not blocked by it.
     m_page->SelectTopic(4, 0);
@@ -245,11 +248,11 @@ TEST_F(LsTestPageTest, ThirtyOneQuestionsStoreThirty) {
         if (!m_page->m_bDone) m_page->SendCommand(CLsTestPage::IDC_NEXT);
     }
     ASSERT_TRUE(m_page->m_bDone);
-    EXPECT_EQ(m_main->m_lsUFile.GetTest(0), 15);
+    EXPECT_EQ(m_sheet->m_lsUFile.GetTest(0), 15);
     EXPECT_EQ(m_page->m_nWrong, 15);
     for (int q = 0; q < 30; ++q)
-        EXPECT_EQ(m_main->m_lsUFile.GetFirstChoice(0, q), q % 2 ? 1 : 3) << q;
-    EXPECT_EQ(m_main->m_lsUFile.GetFirstChoice(1, 0), -1); // nothing written past them
+        EXPECT_EQ(m_sheet->m_lsUFile.GetFirstChoice(0, q), q % 2 ? 1 : 3) << q;
+    EXPECT_EQ(m_sheet->m_lsUFile.GetFirstChoice(1, 0), -1); // nothing written past them
     const QImage img = Shot(m_page, "test-done");
     (void)img;
 }

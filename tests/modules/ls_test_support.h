@@ -202,6 +202,7 @@ class LsFixture : public ::testing::Test {
             return (type & MB_YESNO) ? m_answer : IDOK;
         });
         m_main = std::make_unique<CTestMainWindow>();
+        m_sheet = std::make_unique<CLsSheet>(*m_main);
         Config().m_bNetwork = 0;
         m_main->m_player.SetWorkFolder(m_dir);
         m_main->m_player2.SetWorkFolder(m_dir);
@@ -227,12 +228,19 @@ class LsFixture : public ::testing::Test {
 
     // Topics of the lesson; the result holder reset for them.
     void AddTopic(CLsTopic* topic) {
-        m_main->m_lsFile.m_topics.Add(topic);
-        m_main->m_lsUFile.Reset(m_main->m_lsFile.GetTopicCount());
+        m_sheet->m_lsFile.m_topics.Add(topic);
+        m_sheet->m_lsUFile.Reset(m_sheet->m_lsFile.GetTopicCount());
     }
-    // The sheet created and loaded (pages hidden, none active).
+    // A fresh sheet (its pages not yet made) over the records the last one held: a new
+    // run of the module.
+    void NewSheet() {
+        auto fresh = std::make_unique<CLsSheet>(*m_main);
+        fresh->m_lsFile = std::move(m_sheet->m_lsFile);
+        fresh->m_lsUFile = std::move(m_sheet->m_lsUFile);
+        m_sheet = std::move(fresh);
+    }
+    // The sheet's pages created and the sheet loaded (pages hidden, none active).
     void MakeSheet() {
-        m_sheet = std::make_unique<CLsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
     }
@@ -246,10 +254,10 @@ class LsFixture : public ::testing::Test {
         ASSERT_TRUE(DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, 2), text));
         CArgParse p;
         p.Parse(text, ';');
-        m_main->m_lsUFile.m_nTIdx = p.GetInt("tIdx");
-        m_main->m_lsUFile.m_nSIdx = p.GetInt("sIdx");
-        m_main->m_lsUFile.m_nPIdx = p.GetInt("pIdx");
-        ASSERT_GT(m_main->m_lsUFile.m_nPIdx, 0);
+        m_sheet->m_lsUFile.m_nTIdx = p.GetInt("tIdx");
+        m_sheet->m_lsUFile.m_nSIdx = p.GetInt("sIdx");
+        m_sheet->m_lsUFile.m_nPIdx = p.GetInt("pIdx");
+        ASSERT_GT(m_sheet->m_lsUFile.m_nPIdx, 0);
     }
     // What the server holds for the learner's LS lesson.
     CArgParse Progress() {

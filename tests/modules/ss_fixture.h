@@ -129,6 +129,7 @@ class SsFixture : public ::testing::Test {
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_main = std::make_unique<Window>();
+        m_sheet = std::make_unique<CSsSheet>(*m_main);
         m_main->m_config.m_bNetwork = 0;
         m_savedFolder = GetWorkFolder();
         SetWorkFolder(m_dir); // "dn.tmp" of the data-block downloads
@@ -163,12 +164,19 @@ class SsFixture : public ::testing::Test {
                 s->m_items.Add(StrFormat("Item %d <B>word%d</B> here.", k, k));
                 s->m_choices[static_cast<size_t>(k)].Add(StrFormat("other%d", k));
             }
-            m_main->m_ssFile.m_sentences.Add(s);
+            m_sheet->m_ssFile.m_sentences.Add(s);
         }
     }
-    // The sheet created in the stand-in window and loaded.
+    // A fresh sheet (its pages not yet made) over the records the last one held: a new
+    // run of the module.
+    void NewSheet() {
+        auto fresh = std::make_unique<CSsSheet>(*m_main);
+        fresh->m_ssFile = std::move(m_sheet->m_ssFile);
+        fresh->m_ssUFile = std::move(m_sheet->m_ssUFile);
+        m_sheet = std::move(fresh);
+    }
+    // The sheet's pages created in the stand-in window and the sheet loaded.
     void Load() {
-        m_sheet = std::make_unique<CSsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
     }
@@ -204,7 +212,7 @@ class SsFixture : public ::testing::Test {
         m_main->m_config.m_bNetwork = 1;
         // The learner's lesson numbers and progress, as the main window takes them.
         Refresh();
-        ASSERT_GT(m_main->m_ssUFile.m_nPIdx, 0);
+        ASSERT_GT(m_sheet->m_ssUFile.m_nPIdx, 0);
     }
     void StopServer() {
         if (m_server) m_server->Stop();
@@ -218,7 +226,7 @@ class SsFixture : public ::testing::Test {
             DownloadToString(StudyDownloadUrl(m_main->StudyServer(), m_main->m_studyInfo, MODULE_SS), text));
         CArgParse p;
         p.Parse(text, ';');
-        CZeSsUFile& u = m_main->m_ssUFile;
+        CZeSsUFile& u = m_sheet->m_ssUFile;
         u.m_nTIdx = p.GetInt("tIdx");
         u.m_nSIdx = p.GetInt("sIdx");
         u.m_nPIdx = p.GetInt("pIdx");

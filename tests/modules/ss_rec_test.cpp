@@ -39,8 +39,8 @@ class SsRecTest : public SsFixture {
     }
     void Open(int n) {
         AddSentences(n);
-        m_main->m_ssUFile.Study2 = 1;
-        m_main->m_ssUFile.test = 1;
+        m_sheet->m_ssUFile.Study2 = 1;
+        m_sheet->m_ssUFile.test = 1;
         Load();
         m_page = static_cast<CSsRecPage*>(m_sheet->GetPage(CSsSheet::kPageRecording));
         m_sheet->SetCurrentPage(CSsSheet::kPageRecording, 0);
@@ -240,7 +240,7 @@ TEST_F(SsRecTest, AJoinThatCannotBeWrittenKeepsTheTakes) {
     fs::create_directories(m_dir / "rec.mp3"); // a folder where the joined file must go
     m_page->SendCommand(CRecPage::IDC_COMPLETE);
     EXPECT_EQ(m_page->m_bCompleted, 0);
-    EXPECT_EQ(m_main->m_ssUFile.Recording, 0);
+    EXPECT_EQ(m_sheet->m_ssUFile.Recording, 0);
     EXPECT_EQ(Takes(), takes);
     fs::remove_all(m_dir / "rec.mp3");
 }
@@ -248,17 +248,17 @@ TEST_F(SsRecTest, AJoinThatCannotBeWrittenKeepsTheTakes) {
 TEST_F(SsRecTest, CompletionStoredUploadedAndReportedOnce) {
     StartServer();
     Open(3);
-    m_main->m_ssUFile.Study2 = 1; // as the study page left it
+    m_sheet->m_ssUFile.Study2 = 1; // as the study page left it
     m_page->ActivatePage(1);
     RecordAll();
     const std::vector<char> joined = Takes();
     ASSERT_FALSE(joined.empty());
     m_page->SendCommand(CRecPage::IDC_COMPLETE);
     ASSERT_EQ(m_page->m_bCompleted, 1);
-    EXPECT_EQ(m_main->m_ssUFile.Recording, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.Recording, 1);
     EXPECT_FALSE(fs::exists(m_dir / "rec.mp3"));
-    ASSERT_EQ(m_main->m_ssUFile.m_recording.GetSize(), int(joined.size()));
-    EXPECT_EQ(0, std::memcmp(m_main->m_ssUFile.m_recording.GetData(), joined.data(), joined.size()));
+    ASSERT_EQ(m_sheet->m_ssUFile.m_recording.GetSize(), int(joined.size()));
+    EXPECT_EQ(0, std::memcmp(m_sheet->m_ssUFile.m_recording.GetData(), joined.data(), joined.size()));
     EXPECT_EQ(Requests("rec_upload.asp"), 1);
     EXPECT_EQ(Requests("study_complete.asp"), 1);
     // The instruction and the completion question: no failure.
@@ -270,14 +270,14 @@ TEST_F(SsRecTest, CompletionStoredUploadedAndReportedOnce) {
     ASSERT_EQ(stored.GetSize(), int(joined.size()));
     EXPECT_EQ(0, std::memcmp(stored.GetData(), joined.data(), joined.size()));
     // A later run: the server says the recording is done; it is fetched once and plays.
-    m_sheet.reset();
-    m_main->m_ssUFile = CZeSsUFile();
+    NewSheet();
+    m_sheet->m_ssUFile = CZeSsUFile();
     Refresh();
-    EXPECT_EQ(m_main->m_ssUFile.Recording, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.Recording, 1);
     Load();
     m_page = static_cast<CSsRecPage*>(m_sheet->GetPage(CSsSheet::kPageRecording));
     EXPECT_EQ(Requests("rec_download.asp"), 2); // the test's own fetch and the page's
-    ASSERT_EQ(m_main->m_ssUFile.m_recording.GetSize(), int(joined.size()));
+    ASSERT_EQ(m_sheet->m_ssUFile.m_recording.GetSize(), int(joined.size()));
     m_messages.clear();
     m_page->ActivatePage(1);
     EXPECT_TRUE(m_messages.empty());
@@ -289,7 +289,7 @@ TEST_F(SsRecTest, CompletionStoredUploadedAndReportedOnce) {
 TEST_F(SsRecTest, NoReportWithoutTheStudyAndARefusedUploadStillReports) {
     StartServer();
     Open(1);
-    m_main->m_ssUFile.Study2 = 0;
+    m_sheet->m_ssUFile.Study2 = 0;
     m_page->ActivatePage(1);
     RecordAll();
     m_page->SendCommand(CRecPage::IDC_COMPLETE);
@@ -297,11 +297,11 @@ TEST_F(SsRecTest, NoReportWithoutTheStudyAndARefusedUploadStillReports) {
     EXPECT_EQ(Requests("rec_upload.asp"), 1);
     EXPECT_EQ(LoggedRequests("study_complete.asp"), 0);
     // A refused upload (another learner's id in the name) shows its message; the report still goes.
-    m_sheet.reset();
-    m_main->m_ssUFile = CZeSsUFile();
+    NewSheet();
+    m_sheet->m_ssUFile = CZeSsUFile();
     Refresh();
-    m_main->m_ssUFile.Study2 = 1;
-    m_main->m_ssUFile.Recording = 0;
+    m_sheet->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Recording = 0;
     m_main->m_studyInfo.m_strDate = "19990101"; // a day the course does not have
     Load();
     m_page = static_cast<CSsRecPage*>(m_sheet->GetPage(CSsSheet::kPageRecording));
@@ -316,10 +316,10 @@ TEST_F(SsRecTest, NoReportWithoutTheStudyAndARefusedUploadStillReports) {
 }
 
 TEST_F(SsRecTest, NothingFetchedWithNetworkOff) {
-    m_main->m_ssUFile.Recording = 1;
+    m_sheet->m_ssUFile.Recording = 1;
     Open(2);
     EXPECT_EQ(m_page->m_bCompleted, 1);
-    EXPECT_TRUE(m_main->m_ssUFile.m_recording.IsEmpty());
+    EXPECT_TRUE(m_sheet->m_ssUFile.m_recording.IsEmpty());
     m_page->ActivatePage(1);
     EXPECT_TRUE(m_messages.empty());
     EXPECT_FALSE(Enabled(CRecPage::IDC_REC));

@@ -76,7 +76,7 @@ TEST_F(SsStudyTest, SheetHoldsFourPagesInOrder) {
 
 TEST_F(SsStudyTest, SelectSentenceKeepsOrResetsAndFillsTheBox) {
     AddSentences(3);
-    m_main->m_ssFile.GetSentence(2)->m_strText = K("나는 <B>사과를</B> 좋아한다");
+    m_sheet->m_ssFile.GetSentence(2)->m_strText = K("나는 <B>사과를</B> 좋아한다");
     Load();
     auto* study = static_cast<CSsStudyPage*>(m_sheet->GetPage(1));
     EXPECT_EQ(m_sheet->m_nCurSentence, 0);
@@ -98,7 +98,7 @@ TEST_F(SsStudyTest, SelectSentenceKeepsOrResetsAndFillsTheBox) {
     EXPECT_EQ(m_sheet->m_nMark, 0);
     EXPECT_EQ(study->m_edSentence->GetWindowText(), K("나는 사과를 좋아한다"));
     // Once the study is done every sentence opens at step 3.
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Study2 = 1;
     m_sheet->SelectSentence(1, 0);
     EXPECT_EQ(m_sheet->m_nStep, 3);
 }
@@ -203,7 +203,7 @@ TEST_F(SsStudyTest, FailedSpeechLeavesTheStepWithoutAGap) {
     EXPECT_FALSE(Enabled(CSsStudyPage::IDC_NEXT));
     // "->" sent anyway does not skip an unfinished sentence... it is disabled, and its
     // state stays right after a failed play of the next sentence too.
-    m_main->m_ssUFile.Study2 = 0;
+    m_sheet->m_ssUFile.Study2 = 0;
     m_page->UpdateControls();
     EXPECT_FALSE(Enabled(CSsStudyPage::IDC_NEXT));
     // Coming back tries again.
@@ -258,7 +258,7 @@ TEST_F(SsStudyTest, RightDragPausesThenPlaysThePart) {
 
 TEST_F(SsStudyTest, DragChecksOnTheSentenceBox) {
     Open(1);
-    m_main->m_ssFile.GetSentence(0)->m_strText = K("나는 <B>사과를</B> 좋아한다");
+    m_sheet->m_ssFile.GetSentence(0)->m_strText = K("나는 <B>사과를</B> 좋아한다");
     m_sheet->SelectSentence(0, 1);
     m_sheet->m_nStep = 1;
     m_page->UpdateControls();
@@ -289,7 +289,7 @@ TEST_F(SsStudyTest, DragChecksOnTheSentenceBox) {
         EXPECT_EQ(m_sheet->m_nStep, c.sound == 1 ? 2 : 1);
     }
     // Letter case matters.
-    m_main->m_ssFile.GetSentence(0)->m_strText = "I <B>like</B> it. Like";
+    m_sheet->m_ssFile.GetSentence(0)->m_strText = "I <B>like</B> it. Like";
     m_sheet->SelectSentence(0, 1);
     m_sheet->m_nStep = 1;
     m_main->m_answerSounds.clear();
@@ -348,7 +348,7 @@ TEST_F(SsStudyTest, LastSentenceFinishesOnceAndOpensTheTest) {
             EXPECT_NE(m_page->m_dwGapEnd, 0); // the next sentence plays at once
         }
     }
-    EXPECT_EQ(m_main->m_ssUFile.Study2, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.Study2, 1);
     EXPECT_EQ(m_page->m_bTestOpen, 1);
     EXPECT_EQ(Count(K("Test 버턴을 눌러 Test를 실시해 주세요.")), 1);
     EXPECT_TRUE(Enabled(CSsStudyPage::IDC_PREV));
@@ -374,8 +374,8 @@ TEST_F(SsStudyTest, QueryStopAsksOnlyWhereItShould) {
         {0, 0, 0, MODULE_VS, 0, IDNO, 0, true},  {1, 0, 1, MODULE_WS, 1, IDYES, 1, true},
     };
     for (const auto& c : cases) {
-        m_main->m_ssUFile.Study2 = c.study2;
-        m_main->m_ssUFile.test = c.test;
+        m_sheet->m_ssUFile.Study2 = c.study2;
+        m_sheet->m_ssUFile.test = c.test;
         m_page->m_bTestOpen = c.testOpen;
         m_answer = c.answer;
         m_messages.clear();
@@ -392,7 +392,7 @@ TEST_F(SsStudyTest, QueryStopAsksOnlyWhereItShould) {
     };
     m_messages.clear();
     for (const auto& c : lectCases) {
-        m_main->m_ssUFile.Study2 = c.study2;
+        m_sheet->m_ssUFile.Study2 = c.study2;
         EXPECT_EQ(lect->QueryStop(c.module, c.page), c.want) << c.module << "/" << c.page;
     }
     EXPECT_TRUE(m_messages.empty());
@@ -423,10 +423,10 @@ TEST_F(SsStudyServerTest, StudyReportedOnceAndFoundAfterARestart) {
     EXPECT_TRUE(m_messages == std::vector<std::string>{K("Test 버턴을 눌러 Test를 실시해 주세요.")});
     EXPECT_EQ(m_sheet->m_nStep, 3); // the report does not reset the finished sentence
     // A later run: the server says the study is done; every sentence opens at step 3.
-    m_sheet.reset();
-    m_main->m_ssUFile = CZeSsUFile();
+    NewSheet();
+    m_sheet->m_ssUFile = CZeSsUFile();
     Refresh();
-    EXPECT_EQ(m_main->m_ssUFile.Study2, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.Study2, 1);
     Load();
     m_page = static_cast<CSsStudyPage*>(m_sheet->GetPage(1));
     m_page->ActivatePage(1);
@@ -440,15 +440,15 @@ TEST_F(SsStudyServerTest, StudyReportedOnceAndFoundAfterARestart) {
 
 TEST_F(SsStudyServerTest, RefusedOrMissingServerShowsTheMessage) {
     StartServer();
-    m_main->m_ssUFile.m_nPIdx += 1000; // not the learner's lesson: the server refuses
+    m_sheet->m_ssUFile.m_nPIdx += 1000; // not the learner's lesson: the server refuses
     Open(1);
     StudyAll();
-    EXPECT_EQ(m_main->m_ssUFile.Study2, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.Study2, 1);
     EXPECT_EQ(m_messages, (std::vector<std::string>{K("학습결과를 전송하지 못했습니다."),
                                                     K("Test 버턴을 눌러 Test를 실시해 주세요.")}));
     StopServer();
     m_messages.clear();
-    m_main->m_ssUFile.Study2 = 0;
+    m_sheet->m_ssUFile.Study2 = 0;
     EXPECT_EQ(m_sheet->UploadResult(CSsSheet::kResultStudy), 0);
     EXPECT_EQ(m_messages, std::vector<std::string>{K("학습결과를 전송하지 못했습니다.")});
     m_messages.clear();
@@ -461,15 +461,15 @@ TEST_F(SsStudyServerTest, NothingSentWhenResultsMayNotBeStored) {
     for (int pass = 0; pass < 2; ++pass) {
         m_main->m_studyInfo.m_nEditable = pass == 0 ? 0 : 1;
         m_main->m_config.m_bNetwork = pass == 0 ? 1 : 0;
-        m_main->m_ssUFile.Study2 = 0;
-        m_main->m_ssUFile.Recording = 0;
-        m_sheet.reset();
-        m_main->m_ssFile.Reset();
+        m_sheet->m_ssUFile.Study2 = 0;
+        m_sheet->m_ssUFile.Recording = 0;
+        NewSheet();
+        m_sheet->m_ssFile.Reset();
         Open(1);
         StudyAll();
-        EXPECT_EQ(m_main->m_ssUFile.Study2, 1);
+        EXPECT_EQ(m_sheet->m_ssUFile.Study2, 1);
         EXPECT_EQ(m_sheet->UploadResult(CSsSheet::kResultTest), 1);
-        m_main->m_ssUFile.Recording = 1;
+        m_sheet->m_ssUFile.Recording = 1;
         m_sheet->ReportStudyComplete();
     }
     EXPECT_EQ(Requests("study_upload.asp"), 0);
@@ -517,8 +517,8 @@ TEST_F(SsStudyTest, LectureFromTheStudySiteUnloadedOnLeaving) {
 
 TEST_F(SsStudyTest, ScreenshotsOfStepZeroAndAWrongDrag) {
     AddSentences(3);
-    m_main->m_ssFile.GetSentence(0)->m_strText = "Don't forget <B>to bring</B> your passport.";
-    m_main->m_ssFile.GetSentence(0)->m_strMeaning = K("(잊지 말고) 가져오는 것");
+    m_sheet->m_ssFile.GetSentence(0)->m_strText = "Don't forget <B>to bring</B> your passport.";
+    m_sheet->m_ssFile.GetSentence(0)->m_strMeaning = K("(잊지 말고) 가져오는 것");
     Load();
     m_page = static_cast<CSsStudyPage*>(m_sheet->GetPage(1));
     m_page->show();

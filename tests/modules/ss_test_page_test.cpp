@@ -23,7 +23,7 @@ class SsTestPageTest : public SsFixture {
     // n sentences of `items` items each, the study done, the test page shown.
     void Open(int n, int items) {
         AddSentences(n, items);
-        m_main->m_ssUFile.Study2 = 1;
+        m_sheet->m_ssUFile.Study2 = 1;
         Load();
         m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
         m_sheet->SetCurrentPage(CSsSheet::kPageTest, 0);
@@ -79,13 +79,13 @@ TEST_F(SsTestPageTest, RowsBlanksAndBanksOfASentence) {
 
 TEST_F(SsTestPageTest, ABlankThatWrapsCoversBothLinesWithItsBoxOnTheFirst) {
     AddSentences(1, 0);
-    CSsSentence* s = m_main->m_ssFile.GetSentence(0);
+    CSsSentence* s = m_sheet->m_ssFile.GetSentence(0);
     // A marked phrase of forty short words starts on the first line and cannot fit on it.
     std::string phrase;
     for (int i = 0; i < 40; ++i)
         phrase += i ? " ab" : "ab";
     s->m_items.Add("Start <B>" + phrase + "</B> end");
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Study2 = 1;
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->ActivatePage(1);
@@ -147,9 +147,9 @@ TEST_F(SsTestPageTest, CheckTable) {
 
 TEST_F(SsTestPageTest, ItemsWithoutMarksAndSentencesWithoutItems) {
     AddSentences(2, 0);
-    m_main->m_ssFile.GetSentence(1)->m_items.Add("no marks at all");
-    m_main->m_ssFile.GetSentence(1)->m_items.Add("one <B>mark</B>");
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssFile.GetSentence(1)->m_items.Add("no marks at all");
+    m_sheet->m_ssFile.GetSentence(1)->m_items.Add("one <B>mark</B>");
+    m_sheet->m_ssUFile.Study2 = 1;
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->ActivatePage(1);
@@ -193,13 +193,13 @@ TEST_F(SsTestPageTest, TabAndClicks) {
 
 TEST_F(SsTestPageTest, FiveItemsAndFourWordBanksStayInTheirRows) {
     AddSentences(1, 0);
-    CSsSentence* s = m_main->m_ssFile.GetSentence(0);
+    CSsSentence* s = m_sheet->m_ssFile.GetSentence(0);
     for (int k = 0; k < 5; ++k)
         s->m_items.Add(StrFormat("Five %d <B>w%d</B>.", k, k));
     for (int k = 0; k < 4; ++k)
         for (int j = 0; j < 4; ++j)
             s->m_choices[static_cast<size_t>(k)].Add(StrFormat("c%d%d", k, j));
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Study2 = 1;
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->show();
@@ -248,8 +248,8 @@ TEST_F(SsTestPageTest, QueryStopTable) {
         {1, 0, MODULE_SS, 0, IDNO, 0, true},   {1, 0, MODULE_VS, 0, IDNO, 0, true},
     };
     for (const auto& c : cases) {
-        m_main->m_ssUFile.Study2 = c.study2;
-        m_main->m_ssUFile.test = c.test;
+        m_sheet->m_ssUFile.Study2 = c.study2;
+        m_sheet->m_ssUFile.test = c.test;
         m_answer = c.answer;
         m_messages.clear();
         EXPECT_EQ(m_page->QueryStop(c.module, c.page), c.want) << c.module << "/" << c.page;
@@ -271,16 +271,16 @@ TEST_F(SsTestPageTest, TestReportedOnceAtTheLastRightSentence) {
         }
     }
     EXPECT_EQ(Requests("study_upload.asp"), 1);
-    EXPECT_EQ(m_main->m_ssUFile.test, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.test, 1);
     EXPECT_EQ(m_messages, std::vector<std::string>{
                               K("Test가 종료 되었으니 Recording 버턴을 눌러 녹음 학습을 시작하세요.")});
     m_page->SendCommand(CSsTestPage::IDC_NEXT); // last sentence, test done: nothing
     EXPECT_EQ(m_messages.size(), 1u);
     // A later run: the server holds the test; "->" is enabled on every sentence.
-    m_sheet.reset();
-    m_main->m_ssUFile = CZeSsUFile();
+    NewSheet();
+    m_sheet->m_ssUFile = CZeSsUFile();
     Refresh();
-    EXPECT_EQ(m_main->m_ssUFile.test, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.test, 1);
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->ActivatePage(1);
@@ -294,22 +294,22 @@ TEST_F(SsTestPageTest, TestReportedOnceAtTheLastRightSentence) {
 TEST_F(SsTestPageTest, ItemlessLastSentenceFinishesOnNext) {
     StartServer();
     AddSentences(1, 0);
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Study2 = 1;
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->ActivatePage(1);
     m_page->SendCommand(CSsTestPage::IDC_NEXT);
-    EXPECT_EQ(m_main->m_ssUFile.test, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.test, 1);
     EXPECT_EQ(Requests("study_upload.asp"), 1);
 }
 
 TEST_F(SsTestPageTest, RefusedReportShowsItsMessageFirstAndTheTestStaysFinished) {
     StartServer();
-    m_main->m_ssUFile.m_nPIdx += 1000;
+    m_sheet->m_ssUFile.m_nPIdx += 1000;
     Open(1, 1);
     AnswerAllRight();
     m_page->SendCommand(CSsTestPage::IDC_CONFIRM);
-    EXPECT_EQ(m_main->m_ssUFile.test, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.test, 1);
     EXPECT_EQ(m_messages, (std::vector<std::string>{
                               K("테스트결과를 전송하지 못했습니다."),
                               K("Test가 종료 되었으니 Recording 버턴을 눌러 녹음 학습을 시작하세요.")}));
@@ -322,13 +322,13 @@ TEST_F(SsTestPageTest, NothingSentWithoutTheRightToStore) {
     Open(1, 1);
     AnswerAllRight();
     m_page->SendCommand(CSsTestPage::IDC_CONFIRM);
-    EXPECT_EQ(m_main->m_ssUFile.test, 1);
+    EXPECT_EQ(m_sheet->m_ssUFile.test, 1);
     EXPECT_EQ(Requests("study_upload.asp"), 0);
 }
 
 TEST_F(SsTestPageTest, Screenshots) {
     AddSentences(1, 0);
-    CSsSentence* s = m_main->m_ssFile.GetSentence(0);
+    CSsSentence* s = m_sheet->m_ssFile.GetSentence(0);
     s->m_strText = "I <B>have never been to</B> Jeju Island before.";
     const char* items[] = {"I have never <B>been</B> to Jeju Island before.",
                            "She <B>has been</B> to Japan twice.", "<B>Have</B> you ever been to Busan?"};
@@ -338,7 +338,7 @@ TEST_F(SsTestPageTest, Screenshots) {
         for (const char* c : choices[k])
             s->m_choices[static_cast<size_t>(k)].Add(c);
     }
-    m_main->m_ssUFile.Study2 = 1;
+    m_sheet->m_ssUFile.Study2 = 1;
     Load();
     m_page = static_cast<CSsTestPage*>(m_sheet->GetPage(CSsSheet::kPageTest));
     m_page->show();

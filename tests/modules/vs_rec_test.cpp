@@ -76,7 +76,7 @@ protected:
             word->SetField(1, "word" + std::to_string(i + 1));
             word->SetField(2, "An example sentence for word " + std::to_string(i + 1) + ".");
             word->SetField(3, Utf8ToCp949("뜻 ") + std::to_string(i + 1));
-            main.m_vsFile.m_words.Add(word);
+            sheet.m_vsFile.m_words.Add(word);
         }
         ASSERT_EQ(sheet.CreatePages(&main.m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(sheet.Load(), 1);
@@ -206,9 +206,9 @@ TEST_F(VsRecTest, CompletionOfflineStoresTheJoinedTakesAndOnlyPlaysBack) {
     answer = IDYES;
     page->SendCommand(CRecPage::IDC_COMPLETE);
     EXPECT_EQ(page->m_bCompleted, 1);
-    EXPECT_EQ(main.m_vsUFile.m_bRecordingDone, 1);
-    ASSERT_EQ(main.m_vsUFile.m_recording.GetSize(), int(joined.size()));
-    EXPECT_EQ(0, std::memcmp(main.m_vsUFile.m_recording.GetData(), joined.data(), joined.size()));
+    EXPECT_EQ(sheet.m_vsUFile.m_bRecordingDone, 1);
+    ASSERT_EQ(sheet.m_vsUFile.m_recording.GetSize(), int(joined.size()));
+    EXPECT_EQ(0, std::memcmp(sheet.m_vsUFile.m_recording.GetData(), joined.data(), joined.size()));
     EXPECT_FALSE(fs::exists(dir / "rec.mp3"));
     EXPECT_EQ(page->m_recBuffers.GetSize(), 0);
     EXPECT_FALSE(page->IsTimerSet(CRecPage::kTimerRec));
@@ -246,8 +246,8 @@ TEST_F(VsRecTest, AFailedUploadKeepsTheCompletedRecordingAndSaysSo) {
     RecordAll();
     page->SendCommand(CRecPage::IDC_COMPLETE);
     EXPECT_EQ(page->m_bCompleted, 1);
-    EXPECT_EQ(main.m_vsUFile.m_bRecordingDone, 1);
-    EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
+    EXPECT_EQ(sheet.m_vsUFile.m_bRecordingDone, 1);
+    EXPECT_FALSE(sheet.m_vsUFile.m_recording.IsEmpty());
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[2], kUploadFailed);
 }
@@ -270,7 +270,7 @@ TEST_F(VsRecTest, AnUploadToASilentServerKeepsTheWindowGoingThenSaysSo) {
     EXPECT_GT(watch.m_nTicksDuring, 10);
     EXPECT_TRUE(watch.m_bBlocked);
     EXPECT_EQ(page->m_bCompleted, 1);
-    EXPECT_FALSE(main.m_vsUFile.m_recording.IsEmpty());
+    EXPECT_FALSE(sheet.m_vsUFile.m_recording.IsEmpty());
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[2], kUploadFailed);
     ApplyHttpTimeouts(CConfig());
@@ -296,14 +296,14 @@ TEST_F(VsRecTest, ReactivationRemindsAgainAndGoesBackToTheFirstWord) {
 }
 
 TEST_F(VsRecTest, ACompletedUnitWithoutItsRecordingTriesTheServerQuietly) {
-    main.m_vsUFile.m_bRecordingDone = 1;
+    sheet.m_vsUFile.m_bRecordingDone = 1;
     main.m_config.m_bNetwork = 1;
     main.m_config.m_strStudyServer = "127.0.0.1:1";
     ApplyHttpTimeouts(main.m_config);
     Lesson(2);
     EXPECT_EQ(page->m_bCompleted, 1);
     EXPECT_EQ(page->m_nItemCount, 0);
-    EXPECT_TRUE(main.m_vsUFile.m_recording.IsEmpty());
+    EXPECT_TRUE(sheet.m_vsUFile.m_recording.IsEmpty());
     page->ActivatePage(1);
     EXPECT_TRUE(shown.empty());
 }
@@ -460,10 +460,10 @@ TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
     main.m_studyInfo.m_nEditable = 1;
     std::string progress;
     ASSERT_NE(DownloadToString(StudyDownloadUrl(main.StudyServer(), main.m_studyInfo, 1), progress), 0);
-    main.m_vsUFile.m_nTIdx = AnswerValue(progress, "tIdx");
-    main.m_vsUFile.m_nSIdx = AnswerValue(progress, "sIdx");
-    main.m_vsUFile.m_nPIdx = AnswerValue(progress, "pIdx");
-    ASSERT_GT(main.m_vsUFile.m_nPIdx, 0) << progress;
+    sheet.m_vsUFile.m_nTIdx = AnswerValue(progress, "tIdx");
+    sheet.m_vsUFile.m_nSIdx = AnswerValue(progress, "sIdx");
+    sheet.m_vsUFile.m_nPIdx = AnswerValue(progress, "pIdx");
+    ASSERT_GT(sheet.m_vsUFile.m_nPIdx, 0) << progress;
     EXPECT_EQ(AnswerValue(progress, "recording"), 0) << progress;
 
     Lesson(3);
@@ -491,10 +491,10 @@ TEST_F(VsRecTest, EndToEndTheJoinedRecordingIsStoredOnTheServerAndComesBack) {
 
     // A later run: the result holder says done but holds no recording; it is fetched.
     page->ActivatePage(0);
-    main.m_vsUFile.m_recording.Reset();
+    sheet.m_vsUFile.m_recording.Reset();
     ASSERT_EQ(sheet.Load(), 1);
-    ASSERT_EQ(main.m_vsUFile.m_recording.GetSize(), int(joined.size()));
-    EXPECT_EQ(0, std::memcmp(main.m_vsUFile.m_recording.GetData(), joined.data(), joined.size()));
+    ASSERT_EQ(sheet.m_vsUFile.m_recording.GetSize(), int(joined.size()));
+    EXPECT_EQ(0, std::memcmp(sheet.m_vsUFile.m_recording.GetData(), joined.data(), joined.size()));
     page->ActivatePage(1);
     EXPECT_GT(main.m_player.m_nLength, 0u);
 }

@@ -44,7 +44,7 @@ protected:
             auto* w = new CVcWord;
             w->SetField(1, StrFormat("word%d", i));
             w->SetField(3, Utf8ToCp949("뜻") + StrFormat("%d", i));
-            m_main->m_vsFile.m_words.Add(w);
+            m_sheet->m_vsFile.m_words.Add(w);
         }
     }
     // Renders a list into a fresh image and says whether the row's cells hold a pixel of colour.
@@ -82,17 +82,17 @@ TEST_F(VsSheetTest, PagesInOrderWithTheirTemplates) {
     EXPECT_EQ(m_sheet->GetPage(2)->GetTemplateId(), 138);
 }
 
-TEST_F(VsSheetTest, LoadBindsTheMainWindowRecordsAndHasDataFollowsTheWords) {
+TEST_F(VsSheetTest, LoadBindsTheSheetsOwnRecordsAndHasDataFollowsTheWords) {
     EXPECT_EQ(m_sheet->HasData(), 0);
     ASSERT_EQ(m_sheet->Load(), 1);
-    EXPECT_EQ(m_sheet->m_pFile, &m_main->m_vsFile);
-    EXPECT_EQ(m_sheet->m_pUFile, &m_main->m_vsUFile);
+    EXPECT_EQ(m_sheet->m_pFile, &m_sheet->m_vsFile);
+    EXPECT_EQ(m_sheet->m_pUFile, &m_sheet->m_vsUFile);
     EXPECT_EQ(m_sheet->HasData(), 0);
     AddWords(1);
     EXPECT_EQ(m_sheet->HasData(), 1);
     // The study page took the files on InitPage.
     auto* study = static_cast<CVsStudyPage*>(m_sheet->GetPage(0));
-    EXPECT_EQ(study->m_pFile, &m_main->m_vsFile);
+    EXPECT_EQ(study->m_pFile, &m_sheet->m_vsFile);
 }
 
 TEST_F(VsSheetTest, ListRowsRevealWordsUpToTheLastOne) {
@@ -129,9 +129,9 @@ TEST_F(VsSheetTest, DrawnListsShowTextOnlyInRevealedRows) {
 TEST_F(VsSheetTest, KnownWordsAreRedButNeverPastIndex199) {
     AddWords(210);
     m_sheet->Load();
-    m_main->m_vsUFile.SetKnownMark(199, 1);
-    m_main->m_vsUFile.SetKnownMark(200, 1); // refused by the record: no mark exists there
-    m_main->m_vsUFile.m_nKnownMark[198] = 1;
+    m_sheet->m_vsUFile.SetKnownMark(199, 1);
+    m_sheet->m_vsUFile.SetKnownMark(200, 1); // refused by the record: no mark exists there
+    m_sheet->m_vsUFile.m_nKnownMark[198] = 1;
     CVsListRow row;
     // Rows of last = 205: words 191..205; 198 and 199 red, 200 never.
     for (int k = 0; k < 15; ++k) {
@@ -188,8 +188,8 @@ protected:
     void SetUp() override {
         VsSheetTest::SetUp();
         AddWords(3);
-        m_main->m_vsFile.m_nTestCount = 2;
-        m_main->m_vsUFile.m_nScore.fill(-1);
+        m_sheet->m_vsFile.m_nTestCount = 2;
+        m_sheet->m_vsUFile.m_nScore.fill(-1);
         m_main->m_studyInfo.m_nEditable = 1;
         m_main->m_studyInfo.m_strId = "kim";
         m_main->m_studyInfo.m_strSemester = "ESL5";
@@ -203,7 +203,7 @@ protected:
 TEST_F(VsCompletionTest, SentExactlyWhenTheLastMissingPieceArrives) {
     CompleteServer server("TRUE");
     UseServer(server);
-    CZeVsUFile& u = m_main->m_vsUFile;
+    CZeVsUFile& u = m_sheet->m_vsUFile;
     u.SetScore(1, 3);
     m_sheet->ReportCompletion(); // test 2 and the recording missing
     u.SetScore(2, 0);
@@ -221,7 +221,7 @@ TEST_F(VsCompletionTest, SentExactlyWhenTheLastMissingPieceArrives) {
 TEST_F(VsCompletionTest, RecordingFirstThenTheLastTestSendsOnTheTest) {
     CompleteServer server("true");
     UseServer(server);
-    CZeVsUFile& u = m_main->m_vsUFile;
+    CZeVsUFile& u = m_sheet->m_vsUFile;
     u.m_bRecordingDone = 1;
     u.SetScore(2, 1);
     m_sheet->ReportCompletion();
@@ -235,7 +235,7 @@ TEST_F(VsCompletionTest, RecordingFirstThenTheLastTestSendsOnTheTest) {
 TEST_F(VsCompletionTest, NothingSentWithoutNetworkOrEditableSession) {
     CompleteServer server("TRUE");
     UseServer(server);
-    CZeVsUFile& u = m_main->m_vsUFile;
+    CZeVsUFile& u = m_sheet->m_vsUFile;
     u.m_bRecordingDone = 1;
     u.SetScore(1, 1);
     u.SetScore(2, 1);
@@ -252,7 +252,7 @@ TEST_F(VsCompletionTest, NothingSentWithoutNetworkOrEditableSession) {
 TEST_F(VsCompletionTest, ARefusedNoticeShowsOneMessageAndKeepsTheResults) {
     CompleteServer server("FALSE");
     UseServer(server);
-    CZeVsUFile& u = m_main->m_vsUFile;
+    CZeVsUFile& u = m_sheet->m_vsUFile;
     u.m_bRecordingDone = 1;
     u.SetScore(1, 1);
     u.SetScore(2, 2);

@@ -53,6 +53,7 @@ protected:
         m_iniDir = fs::temp_directory_path() / StrFormat("vs-study-test-%d", static_cast<int>(getpid()));
         fs::create_directories(m_iniDir);
         m_main = std::make_unique<CTestMainWindow>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
         m_main->m_config.m_nFirstTwinkleTime = 3;
         m_main->m_config.m_nSecondTwinkleTime = 2;
@@ -79,14 +80,13 @@ protected:
             w->SetField(3, Utf8ToCp949("사과") + StrFormat(" %d", i));
             w->SetField(4, StrFormat("question %d", i));
             w->SetField(5, StrFormat("extra %d", i));
-            m_main->m_vsFile.m_words.Add(w);
+            m_sheet->m_vsFile.m_words.Add(w);
         }
-        m_main->m_vsFile.m_crField = {0xFFFFFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF00FF};
+        m_sheet->m_vsFile.m_crField = {0xFFFFFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF00FF};
         if (withTests) {
-            m_main->m_vsFile.m_nTestCount = 2;
-            m_main->m_vsUFile.m_nScore.fill(-1);
+            m_sheet->m_vsFile.m_nTestCount = 2;
+            m_sheet->m_vsUFile.m_nScore.fill(-1);
         }
-        m_sheet = std::make_unique<CVsSheet>(*m_main);
         ASSERT_EQ(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)), 1);
         ASSERT_EQ(m_sheet->Load(), 1);
         m_page = static_cast<CVsStudyPage*>(m_sheet->GetPage(0));
@@ -232,6 +232,7 @@ TEST_F(VsStudyTest, AutoOffPausesAfterTheRepetitions) {
         m_sheet.reset();
         m_main.reset();
         m_main = std::make_unique<CTestMainWindow>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         m_main->m_config.SetFiles(m_iniDir / "program.ini", m_iniDir / "user.ini");
         Open(6);
         SpeechOff();
@@ -360,8 +361,8 @@ TEST_F(VsStudyTest, QueryStopKeepsTheLearnerFromRecordingUntilEveryTestHasAScore
     struct Case { int module, page, score1, score2, expected; };
     for (const Case& c : {Case{1, 2, -1, -1, 0}, Case{1, 2, 5, -1, 0}, Case{1, 2, 5, 0, 1}, Case{1, 1, -1, -1, 1},
                           Case{2, 2, -1, -1, 1}}) {
-        m_main->m_vsUFile.SetScore(1, c.score1);
-        m_main->m_vsUFile.SetScore(2, c.score2);
+        m_sheet->m_vsUFile.SetScore(1, c.score1);
+        m_sheet->m_vsUFile.SetScore(2, c.score2);
         EXPECT_EQ(m_page->QueryStop(c.module, c.page), c.expected) << c.module << " " << c.page << " " << c.score2;
     }
     EXPECT_TRUE(m_messages.empty());
@@ -508,7 +509,7 @@ TEST_F(VsStudyTest, FailedSynthesisShowsOneMessagePerItemAndKeepsTheSchedule) {
 
 TEST_F(VsStudyTest, AnEmptyTextIsNeverSent) {
     Open(2);
-    m_main->m_vsFile.GetWord(0)->SetField(1, "");
+    m_sheet->m_vsFile.GetWord(0)->SetField(1, "");
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
     EXPECT_EQ(m_page->m_nSpeakCount, 1);
     EXPECT_EQ(m_page->m_nSynthesisCount, 0);
@@ -523,34 +524,34 @@ TEST_F(VsStudyTest, ListClicksToggleMarksOfShownWordsUpTo199) {
     const int x = CVsStudyPage::kListX + 40;
     auto rowY = [](int r) { return CVsStudyPage::kListY + 29 * r + 10; };
     m_page->OnLButtonDown(QPoint(x, rowY(2)));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(2), 1);
     m_page->OnLButtonDown(QPoint(x, rowY(2)));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 0);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(2), 0);
     m_page->OnLButtonDown(QPoint(x - 100, rowY(2))); // outside the list
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 0);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(2), 0);
     // Current word 205: rows show 191..205; row 8 is word 199, row 9 word 200 (no mark there).
     m_page->SelectWord(205);
     m_page->OnLButtonDown(QPoint(x, rowY(8)));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(199), 1);
-    auto before = m_main->m_vsUFile.m_nKnownMark;
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(199), 1);
+    auto before = m_sheet->m_vsUFile.m_nKnownMark;
     m_page->OnLButtonDown(QPoint(x, rowY(9)));
-    EXPECT_EQ(m_main->m_vsUFile.m_nKnownMark, before);
+    EXPECT_EQ(m_sheet->m_vsUFile.m_nKnownMark, before);
     // A double click outside blink mode marks nothing; in blink mode it marks the current word.
     m_page->SelectWord(3);
     m_page->OnLButtonDblClk(QPoint(100, 100));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(3), 0);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(3), 0);
     EXPECT_FALSE(m_page->IsHandCursorAt(QPoint(x, rowY(1))));
     AnswerBlinkDialog(true);
     m_page->SendCommand(CVsStudyPage::IDC_BLINK);
     ASSERT_EQ(m_page->m_bBlink, 1);
     m_page->SelectWord(3);
     m_page->OnLButtonDblClk(QPoint(100, 100));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(3), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(3), 1);
     EXPECT_TRUE(m_page->IsHandCursorAt(QPoint(x, rowY(3))));
     EXPECT_FALSE(m_page->IsHandCursorAt(QPoint(x, rowY(4)))); // an empty row
     m_page->SelectWord(205);
     m_page->OnLButtonDblClk(QPoint(100, 100));
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(205), 0);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(205), 0);
 }
 
 struct BlinkEvent {
@@ -593,7 +594,7 @@ protected:
 
 TEST_F(VsBlinkTest, EnglishFirstThreeAndTwoSecondsFourPasses) {
     Open(3);
-    m_main->m_vsUFile.SetKnownMark(1, 1); // word 1 is known: skipped
+    m_sheet->m_vsUFile.SetKnownMark(1, 1); // word 1 is known: skipped
     StartBlinking(true);
     EXPECT_TRUE(Highlighted(CVsStudyPage::IDC_BLINK));
     for (int id : {1027, 1028, 1031, 1029, 1030, 1032, 1034, 1035, 1036, 1015, 1017}) EXPECT_FALSE(Enabled(id)) << id;
@@ -636,26 +637,26 @@ TEST_F(VsBlinkTest, KoreanFirstSpeaksWhenTheEnglishIsRevealed) {
 
 TEST_F(VsBlinkTest, OrderChangeClearsTheMarksAndTheSameOrderKeepsThem) {
     Open(4);
-    m_main->m_vsUFile.SetKnownMark(1, 1);
+    m_sheet->m_vsUFile.SetKnownMark(1, 1);
     StartBlinking(true); // same order as before: marks stay
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(1), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(1), 1);
     m_page->SendCommand(CVsStudyPage::IDC_BLINK);
     EXPECT_EQ(m_page->m_bBlink, 0);
     EXPECT_FALSE(m_page->IsTimerSet(CVsStudyPage::kTimerBlink));
     EXPECT_FALSE(Highlighted(CVsStudyPage::IDC_BLINK));
     StartBlinking(false); // Korean first: all marks cleared
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(1), 0);
-    m_main->m_vsUFile.SetKnownMark(2, 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(1), 0);
+    m_sheet->m_vsUFile.SetKnownMark(2, 1);
     m_page->SendCommand(CVsStudyPage::IDC_BLINK);
     StartBlinking(false); // Korean again: kept
-    EXPECT_EQ(m_main->m_vsUFile.GetKnownMark(2), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetKnownMark(2), 1);
     // The dialog stored the timings in the settings file.
     EXPECT_TRUE(fs::exists(m_main->m_config.ProgramIniPath()) || fs::exists(m_main->m_config.UserIniPath()));
 }
 
 TEST_F(VsBlinkTest, AllWordsMarkedLeavesBlinkModeAtOnce) {
     Open(3);
-    for (int i = 0; i < 3; ++i) m_main->m_vsUFile.SetKnownMark(i, 1);
+    for (int i = 0; i < 3; ++i) m_sheet->m_vsUFile.SetKnownMark(i, 1);
     AnswerBlinkDialog(true);
     m_page->SendCommand(CVsStudyPage::IDC_BLINK);
     EXPECT_EQ(m_page->m_bBlink, 0);
@@ -670,7 +671,7 @@ TEST_F(VsBlinkTest, MarkingEverythingWhileBlinkingPausesOnTheCurrentWord) {
     m_page->SendCommand(CVsStudyPage::IDC_NEXT);
     EXPECT_EQ(m_page->m_nCurWord, 1);
     m_page->SendCommand(CVsStudyPage::IDC_PLAY);
-    for (int i = 0; i < 3; ++i) m_main->m_vsUFile.SetKnownMark(i, 1);
+    for (int i = 0; i < 3; ++i) m_sheet->m_vsUFile.SetKnownMark(i, 1);
     Drive();
     EXPECT_EQ(m_page->m_bPlaying, 0);
     EXPECT_EQ(m_page->m_nCurWord, 1);
@@ -686,7 +687,7 @@ TEST_F(VsBlinkTest, MarkingEverythingWhileBlinkingPausesOnTheCurrentWord) {
 
 TEST_F(VsBlinkTest, ScreenshotsOfBothPhases) {
     Open(20);
-    m_main->m_vsUFile.SetKnownMark(1, 1);
+    m_sheet->m_vsUFile.SetKnownMark(1, 1);
     StartBlinking(true);
     m_page->SelectWord(4);
     m_page->resize(864, 732);

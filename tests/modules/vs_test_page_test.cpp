@@ -89,6 +89,7 @@ protected:
         m_dir = fs::temp_directory_path() / StrFormat("vs-test-page-%d", static_cast<int>(getpid()));
         fs::create_directories(m_dir);
         m_main = std::make_unique<CTestMainWindow>();
+        m_sheet = std::make_unique<CVsSheet>(*m_main);
         m_main->m_config.m_bNetwork = 0;
         m_main->m_config.m_nConnectTimeout = 2;
         m_main->m_config.m_nStallTimeout = 5;
@@ -113,6 +114,13 @@ protected:
         fs::remove_all(m_dir, ec);
     }
 
+    // A fresh sheet (its pages not yet made) over the records the last one held.
+    void NewSheet() {
+        auto fresh = std::make_unique<CVsSheet>(*m_main);
+        fresh->m_vsFile = std::move(m_sheet->m_vsFile);
+        fresh->m_vsUFile = std::move(m_sheet->m_vsUFile);
+        m_sheet = std::move(fresh);
+    }
     // n words; tests given as {kind, seconds}; the sheet loaded and the page created.
     void Load(int n, std::vector<std::pair<int, int>> tests, int storedCount = -1) {
         for (int i = 0; i < n; ++i) {
@@ -121,17 +129,16 @@ protected:
             w->SetField(2, StrFormat("Sentence number %d.", i));
             w->SetField(3, U("뜻") + StrFormat(" %d", i));
             w->SetField(4, StrFormat("question %d", i));
-            m_main->m_vsFile.m_words.Add(w);
+            m_sheet->m_vsFile.m_words.Add(w);
         }
-        CZeVsFile& f = m_main->m_vsFile;
+        CZeVsFile& f = m_sheet->m_vsFile;
         f.m_nTestCount = storedCount >= 0 ? storedCount : static_cast<int>(tests.size());
         for (size_t t = 0; t < tests.size() && t < 5; ++t) {
             f.m_nTestKind[t] = tests[t].first;
             f.m_nTestTime[t] = tests[t].second;
         }
-        m_main->m_vsUFile.Reset();
-        m_main->m_vsUFile.m_nWordCount = n;
-        m_sheet = std::make_unique<CVsSheet>(*m_main);
+        m_sheet->m_vsUFile.Reset();
+        m_sheet->m_vsUFile.m_nWordCount = n;
         ASSERT_TRUE(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)));
         m_sheet->Load();
         m_page = dynamic_cast<CVsTestPage*>(m_sheet->GetPage(1));
@@ -181,10 +188,10 @@ protected:
         m_main->m_config.m_bNetwork = 1;
         // The learner's lesson numbers, as the main window takes them from study_download.
         CArgParse p = Download();
-        m_main->m_vsUFile.m_nTIdx = p.GetInt("tIdx");
-        m_main->m_vsUFile.m_nSIdx = p.GetInt("sIdx");
-        m_main->m_vsUFile.m_nPIdx = p.GetInt("pIdx");
-        ASSERT_GT(m_main->m_vsUFile.m_nPIdx, 0);
+        m_sheet->m_vsUFile.m_nTIdx = p.GetInt("tIdx");
+        m_sheet->m_vsUFile.m_nSIdx = p.GetInt("sIdx");
+        m_sheet->m_vsUFile.m_nPIdx = p.GetInt("pIdx");
+        ASSERT_GT(m_sheet->m_vsUFile.m_nPIdx, 0);
     }
     void StopServer() {
         if (m_server) m_server->Stop();
@@ -310,7 +317,7 @@ TEST_F(VsTestPageTest, EachKindSetsItsQuestionAndAnswerFields) {
     Load(6, {{1, 0}});
     for (int kind = 1; kind <= 8; ++kind) {
         SCOPED_TRACE(kind);
-        m_main->m_vsFile.m_nTestKind[0] = kind;
+        m_sheet->m_vsFile.m_nTestKind[0] = kind;
         m_page->ActivatePage(0);
         m_messages.clear();
         Show();
@@ -330,7 +337,7 @@ TEST_F(VsTestPageTest, EachKindSetsItsQuestionAndAnswerFields) {
             // Kind 4 chooses field 2; every word has it, so four choices.
             EXPECT_EQ(m_page->m_choices.size(), 4u);
             EXPECT_EQ(m_page->m_choices[static_cast<size_t>(m_page->m_nCorrectChoice - 1)], 0);
-            for (int c : m_page->m_choices) EXPECT_FALSE(m_main->m_vsFile.GetWord(c)->GetField(a).empty());
+            for (int c : m_page->m_choices) EXPECT_FALSE(m_sheet->m_vsFile.GetWord(c)->GetField(a).empty());
         }
         // Listening kinds speak even with the sound off: the synthesis failure shows once.
         EXPECT_EQ(static_cast<int>(m_messages.size()), IsListeningKind(kind) ? 1 : 0);
@@ -365,8 +372,8 @@ TEST_F(VsTestPageTest, TimeOutScoresWrongAndTheRightAnswerIsStillNeeded) {
 TEST_F(VsTestPageTest, ATimeLimitOfZeroOrLessMeansNoLimit) {
     for (int limit : {0, -5}) {
         SCOPED_TRACE(limit);
-        m_sheet.reset();
-        m_main->m_vsFile.Reset();
+        NewSheet();
+        m_sheet->m_vsFile.Reset();
         Load(2, {{1, limit}});
         Show();
         EXPECT_EQ(m_page->m_dwQuestionEnd, 0u);
@@ -449,7 +456,7 @@ TEST_F(VsTestPageTest, TimeInsideThePagesOwnBoxIsNotCounted) {
 
 TEST_F(VsTestPageTest, TypedAnswersAreTrimmedOnBothSidesAndShownAfterThreeMisses) {
     Load(3, {{5, 0}});
-    m_main->m_vsFile.GetWord(0)->SetField(1, "Apple ");
+    m_sheet->m_vsFile.GetWord(0)->SetField(1, "Apple ");
     Show();
     CVsAnsEdit* box = m_page->AnswerBox();
     for (int miss = 1; miss <= 3; ++miss) {
@@ -500,7 +507,7 @@ TEST_F(VsTestPageTest, EditableZeroIsPracticeAndSendsNothing) {
     m_page->OnCommand(CVsTestPage::IDC_NEXT);
     m_page->Answer(m_page->m_nCorrectChoice);
     EXPECT_EQ(m_page->m_bDone, 0);
-    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), -1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetScore(1), -1);
     EXPECT_TRUE(m_main->m_waits.empty());
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(Download().Find("test1"), nullptr);
@@ -509,15 +516,15 @@ TEST_F(VsTestPageTest, EditableZeroIsPracticeAndSendsNothing) {
 TEST_F(VsTestPageTest, FinishedTestIsStoredSentAndTheCompletionReportWaitsForTheLastPiece) {
     StartServer();
     Load(3, {{1, 0}, {2, 0}});
-    m_main->m_vsUFile.m_bRecordingDone = 1;
+    m_sheet->m_vsUFile.m_bRecordingDone = 1;
     Show();
     m_page->Answer(Wrong());
     m_page->Answer(m_page->m_nCorrectChoice);
     m_page->OnCommand(CVsTestPage::IDC_NEXT);
     AnswerAllRight();
-    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
-    EXPECT_EQ(m_main->m_vsUFile.GetAnswer(1, 0), 2);
-    EXPECT_EQ(m_main->m_vsUFile.GetAnswer(1, 2), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetScore(1), 2);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetAnswer(1, 0), 2);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetAnswer(1, 2), 1);
     EXPECT_EQ(m_page->m_strLastAnswerText, "011");
     EXPECT_EQ(m_main->m_waits, std::vector<int>{1000});
     EXPECT_EQ(m_messages, std::vector<std::string>{U("다음 Test로 이동하시오.")});
@@ -552,7 +559,7 @@ TEST_F(VsTestPageTest, CompletionWaitsForTheRecordingWhenTheTestsComeFirst) {
     AnswerAllRight();
     EXPECT_EQ(Download().GetInt("test1"), 2);
     EXPECT_EQ(Download().GetInt("study"), 0);
-    m_main->m_vsUFile.m_bRecordingDone = 1;
+    m_sheet->m_vsUFile.m_bRecordingDone = 1;
     m_sheet->ReportCompletion();
     EXPECT_EQ(Download().GetInt("study"), 1);
 }
@@ -561,18 +568,18 @@ TEST_F(VsTestPageTest, RejectedOrUnreachableUploadKeepsTheScore) {
     StartServer();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        m_sheet.reset();
-        m_main->m_vsFile.Reset();
+        NewSheet();
+        m_sheet->m_vsFile.Reset();
         Load(2, {{1, 0}});
         if (round == 0)
-            m_main->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
+            m_sheet->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
         else
             m_main->m_config.m_strStudyServer = StrFormat("127.0.0.1:%d", UnusedPort());
         m_messages.clear();
         Show();
         AnswerAllRight();
         EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
-        EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
+        EXPECT_EQ(m_sheet->m_vsUFile.GetScore(1), 2);
         EXPECT_EQ(m_page->m_bDone, 1);
     }
 }
@@ -593,7 +600,7 @@ class CPaintProbe : public QObject {
 TEST_F(VsTestPageTest, TheCountersShowTheLastAnswerBeforeTheFailureBox) {
     StartServer();
     Load(2, {{1, 0}});
-    m_main->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
+    m_sheet->m_vsUFile.m_nPIdx = 99999; // the server answers FALSE
     m_main->m_widget.show();
     Show();
     int shown = -1; // right + wrong as last painted
@@ -630,7 +637,7 @@ TEST_F(VsTestPageTest, AReportToASilentServerKeepsTheWindowGoingThenSaysSo) {
     EXPECT_GT(watch.m_nTicksDuring, 10);
     EXPECT_TRUE(watch.m_bBlocked);
     EXPECT_EQ(m_messages, (std::vector<std::string>{U("결과전송 실패"), U("Recording 버턴을 눌러 녹음화면으로 이동하세요.")}));
-    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 2);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetScore(1), 2);
 }
 
 // A question spoken by a text-to-speech server that takes the connection and never
@@ -656,10 +663,10 @@ TEST_F(VsTestPageTest, LargeLessonsNeverIndexPastTheResultHolder) {
     for (int t = 1; t <= 5; ++t) EXPECT_TRUE(m_page->Button(CVsTestPage::TestButtonId(t))->isVisibleTo(m_page));
     Show();
     AnswerAllRight();
-    EXPECT_EQ(m_main->m_vsUFile.GetScore(1), 203);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetScore(1), 203);
     EXPECT_EQ(m_page->m_strLastAnswerText, std::string(203, '1'));
-    EXPECT_EQ(m_main->m_vsUFile.GetAnswer(1, 199), 1);
-    EXPECT_EQ(m_main->m_vsUFile.GetAnswer(1, 200), 0);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetAnswer(1, 199), 1);
+    EXPECT_EQ(m_sheet->m_vsUFile.GetAnswer(1, 200), 0);
 }
 
 TEST_F(VsTestPageTest, TestButtonsFollowTheTestCount) {
@@ -675,11 +682,11 @@ TEST_F(VsTestPageTest, TestButtonsFollowTheTestCount) {
 TEST_F(VsTestPageTest, WithNetworkALaterOpenTestIsRefusedAndAnEarlierOneAsked) {
     Load(3, {{1, 0}, {1, 0}});
     m_main->m_config.m_bNetwork = 1;
-    m_main->m_vsUFile.SetScore(1, 3);
+    m_sheet->m_vsUFile.SetScore(1, 3);
     Show();
     m_page->OnCommand(CVsTestPage::IDC_TEST2); // test 1 is done
     ASSERT_EQ(m_page->m_nCurTest, 2);
-    m_main->m_vsUFile.SetScore(1, -1);
+    m_sheet->m_vsUFile.SetScore(1, -1);
     m_page->SelectTest(1, 1); // open again
     m_page->OnCommand(CVsTestPage::IDC_TEST2);
     EXPECT_EQ(m_page->m_nCurTest, 1);
@@ -726,7 +733,7 @@ TEST_F(VsTestPageTest, FailedSynthesisShowsOneMessagePerQuestionAndRepetitionGoe
     m_page->OnCommand(CVsTestPage::IDC_NEXT);
     EXPECT_EQ(m_page->m_nQuestion, 1);
     EXPECT_EQ(m_messages.size(), 2u); // a new question: its own message
-    m_main->m_vsFile.m_nTestKind[0] = 2;
+    m_sheet->m_vsFile.m_nTestKind[0] = 2;
     m_page->ActivatePage(0);
     m_messages.clear();
     Show();
@@ -789,7 +796,7 @@ TEST_F(VsTestPageTest, ScreenshotsOfARunningAndAFinishedTest) {
     EXPECT_TRUE(done.save("/tmp/vs_test_finished.png"));
     EXPECT_NE(running, done);
     // Test 2 is open; a typed kind shows the answer box instead of the choices.
-    m_main->m_vsFile.m_nTestKind[1] = 5;
+    m_sheet->m_vsFile.m_nTestKind[1] = 5;
     m_page->OnCommand(CVsTestPage::IDC_TEST2);
     ASSERT_EQ(m_page->m_nCurTest, 2);
     m_page->AnswerBox()->SetWindowText("word");

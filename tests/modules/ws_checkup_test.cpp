@@ -66,7 +66,7 @@ double Contrast(QColor a, QColor b) {
 } // namespace
 
 TEST_F(WsCheckupTest, BlanksComeFromTheTextAndThePassage) {
-    m_main->m_wsFile.m_strReading = "A <B>bus</B> trip.";
+    m_sheet->m_wsFile.m_strReading = "A <B>bus</B> trip.";
     MakeSheet();
     Show();
     // A marked phrase of two words gives two blanks, in text order.
@@ -79,7 +79,7 @@ TEST_F(WsCheckupTest, BlanksComeFromTheTextAndThePassage) {
         heading |= w->m_strWord == "<<Reading";
     EXPECT_TRUE(heading);
     // Without a passage there is no heading.
-    m_main->m_wsFile.m_strReading.clear();
+    m_sheet->m_wsFile.m_strReading.clear();
     Show();
     heading = false;
     for (const CZeWord* w : Page()->m_sentence.m_wordList)
@@ -240,7 +240,7 @@ TEST_F(WsCheckupTest, LocksAndTheQuestionOnLeaving) {
         SCOPED_TRACE(StrFormat("study1 %d stage %d offers %d page %d", c.study1, c.stage, c.offers, c.page));
         U().Study1 = c.study1;
         U().Study2 = c.stage;
-        m_main->m_wsFile.m_bCheckup = c.offers;
+        m_sheet->m_wsFile.m_bCheckup = c.offers;
         Page()->m_nScore = c.study1 >= 0 ? c.study1 : -1;
         m_messages.clear();
         m_answer = IDYES;

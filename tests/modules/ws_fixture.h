@@ -94,6 +94,7 @@ class WsFixture : public ::testing::Test {
         m_sheet.reset();
         m_main.reset(); // one main window at a time
         m_main = std::make_unique<CTestMainWindow>();
+        m_sheet = std::make_unique<CWsSheet>(*m_main);
         m_main->m_config = m_config;
         m_main->m_player.SetWorkFolder(m_dir / "work");
         m_main->m_player2.SetWorkFolder(m_dir / "work");
@@ -105,7 +106,7 @@ class WsFixture : public ::testing::Test {
         info.m_strId = "kim";
         info.m_nEditable = editable;
         info.m_bReviewer = reviewer;
-        CZeWsFile& f = m_main->m_wsFile;
+        CZeWsFile& f = m_sheet->m_wsFile;
         f.m_bCheckup = 1;
         f.m_nTextPoint = 14;
         f.m_nAnswerPoint = 12;
@@ -115,7 +116,7 @@ class WsFixture : public ::testing::Test {
         f.m_strRecInstruction = K("Read your corrected paragraph aloud. 고친 글을 읽으세요.");
         f.m_bRecTextAllowed = 1;
         f.m_bRecTeacherViewAllowed = 1;
-        m_main->m_wsUFile = CZeWsUFile();
+        m_sheet->m_wsUFile = CZeWsUFile();
         if (m_server) SetIds();
     }
     // A restart of the player in a role: the window takes the progress and the newest
@@ -138,13 +139,12 @@ class WsFixture : public ::testing::Test {
         U().Recording = p.GetInt("Recording");
         MakeSheet();
     }
-    // The sheet over the window's records, its pages created and loaded.
+    // The sheet's pages created and the sheet loaded.
     void MakeSheet() {
-        m_sheet = std::make_unique<CWsSheet>(*m_main);
         ASSERT_TRUE(m_sheet->CreatePages(&m_main->m_widget, QRect(151, 27, 864, 732)));
         ASSERT_TRUE(m_sheet->Load());
     }
-    CZeWsUFile& U() { return m_main->m_wsUFile; }
+    CZeWsUFile& U() { return m_sheet->m_wsUFile; }
     // Network on or off in the window's settings (kept for the next window too).
     void Network(int on) {
         m_config.m_bNetwork = on;
@@ -234,10 +234,12 @@ class WsFixture : public ::testing::Test {
     int Count(const std::string& text) const {
         return static_cast<int>(std::count(m_messages.begin(), m_messages.end(), text));
     }
-    // A screenshot of a widget into /work/shots/ws/<name>.png.
+    // A screenshot of a widget into $ZEL_SHOTS_DIR/<name>.png (else into the test's folder).
     void Shot(QWidget* w, const std::string& name) {
-        fs::create_directories("/work/shots/ws");
-        ASSERT_TRUE(w->grab().save(QString::fromStdString("/work/shots/ws/" + name + ".png")));
+        const char* dir = std::getenv("ZEL_SHOTS_DIR");
+        const fs::path to = dir && *dir ? fs::path(dir) : m_dir / "shots";
+        fs::create_directories(to);
+        ASSERT_TRUE(w->grab().save(QString::fromStdString((to / (name + ".png")).string())));
     }
     bool Enabled(CZePage* page, int id) {
         auto* b = dynamic_cast<CKsImgButton*>(page->GetDlgItem(id));

@@ -11,6 +11,13 @@
 #include "ui/rich_edit.h"
 #include "ws_fixture.h"
 #include "../tone_microphone.h"
+#include "tts_test_support.h"
+#include "ui/voice_compare_view.h"
+#include "voice/voice_signal.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 
 #include <cmath>
 
@@ -278,8 +285,8 @@ TEST_F(WsRecTest, PermissionsAndTheReviewer) {
         SCOPED_TRACE(allowed);
         NewWindow();
         Corrected(3);
-        m_main->m_wsFile.m_bRecTextAllowed = allowed;
-        m_main->m_wsFile.m_bRecTeacherViewAllowed = allowed;
+        m_sheet->m_wsFile.m_bRecTextAllowed = allowed;
+        m_sheet->m_wsFile.m_bRecTeacherViewAllowed = allowed;
         MakeSheet();
         CWsRecPage* page = Page();
         page->ActivatePage(1);
@@ -304,4 +311,76 @@ TEST_F(WsRecTest, PermissionsAndTheReviewer) {
     Page()->SendCommand(CRecPage::IDC_REC);
     EXPECT_EQ(Page()->m_bRecording, 0);
     EXPECT_FALSE(Enabled(Page(), CRecPage::IDC_COMPLETE));
+}
+
+// The compare button at its place on the page, pressed with the mouse after a spoken take:
+// the view speaks the corrected text through the text-to-speech server as the model and
+// shows the two voices with a score.
+namespace {
+// Polls ready while the event loop runs (the view's result arrives by a queued call).
+bool PumpEventsUntil(const std::function<bool()>& ready, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(WsRecTest, TheCompareButtonShowsTheTakeBesideTheSpokenCorrectedText) {
+    ttstest::ServerProcess tts;
+    ASSERT_TRUE(tts.Start({}, true));
+    m_main->m_tts.SetServer("127.0.0.1", tts.Port());
+    // The learner reads the corrected text (a woman's voice from espeak-ng) into the microphone.
+    const fs::path spoken = m_dir / "take.wav";
+    ASSERT_EQ(std::system(("espeak-ng -v en-us+f2 -w '" + spoken.string() +
+                           "' 'I went to school yesterday. It was fun.'").c_str()),
+              0);
+    CVoiceSignal take;
+    ASSERT_EQ(LoadVoiceFile(spoken, &take), VoiceStatus::kOk);
+    CVoiceSignal mic = ResampleVoice(take, 44100);
+    mic.samples.resize(mic.samples.size() + 22050, 0.0f);
+    {
+        std::ofstream out(m_dir / "in.raw", std::ios::binary | std::ios::trunc);
+        for (float v : mic.samples) {
+            const int16_t sample = int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32000.0f));
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+        }
+    }
+    CAudioOutput::Instance().Shutdown();
+
+    StartServer();
+    Corrected(3);
+    MakeSheet();
+    CWsRecPage* page = Page();
+    page->ActivatePage(1);
+    page->show();
+    QWidget* button = page->GetDlgItem(CRecPage::IDC_COMPARE);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry().topLeft(), QPoint(124, 674));
+    EXPECT_FALSE(button->isEnabled()); // no take yet
+
+    page->SendCommand(CRecPage::IDC_REC);
+    ASSERT_TRUE(WaitUntil([&] {
+        CRecordWave* w = m_main->m_recorder.m_pWave;
+        return w && w->m_dwTotalBytes.load() >= mic.samples.size() * 4 * 9 / 10;
+    }, 30000));
+    page->SendCommand(CRecPage::IDC_REC);
+    ASSERT_TRUE(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    CVoiceCompareView* view = page->CompareView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !view->IsBusy(); }, 60000));
+    const CVoiceCompare* r = view->Result();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->status, VoiceStatus::kOk) << view->ScoreText().toStdString();
+    EXPECT_EQ(view->ScoreText(), QString::number(r->score));
+    // The model is the corrected text ("went"), not the draft: both say the same words.
+    EXPECT_GE(r->score, 30);
+    Shot(view, "ws_compare_view");
 }

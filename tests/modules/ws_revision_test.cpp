@@ -218,11 +218,11 @@ TEST_F(WsRevisionTest, ReadingPassageViewerOpensAndClosesAgain) {
     auto* viewer = dynamic_cast<CWsFirstDraftDlg*>(page->m_passage.Get());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Reading Passage"));
-    EXPECT_EQ(viewer->Edit()->GetText(), m_main->m_wsFile.m_strReading);
+    EXPECT_EQ(viewer->Edit()->GetText(), m_sheet->m_wsFile.m_strReading);
     page->OnCommand(CWs1StDraftPage::IDC_PASSAGE);
     EXPECT_EQ(page->m_passage.Get(), nullptr);
     // A lesson without a passage has the button disabled.
-    m_main->m_wsFile.m_strReading.clear();
+    m_sheet->m_wsFile.m_strReading.clear();
     Show(page);
     EXPECT_FALSE(Enabled(page, CWs1StDraftPage::IDC_PASSAGE));
     page->OnCommand(CWs1StDraftPage::IDC_PASSAGE);

@@ -56,6 +56,7 @@ const std::vector<SizeGroup>& ExpectedSizes() {
         {121, 660, {259}},
         {88, 144, {274}},
         {40, 156, {283}},
+        {72, 168, {330}},
     };
     return groups;
 }

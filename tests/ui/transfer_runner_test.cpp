@@ -133,17 +133,49 @@ TEST(TransferRunner, PageTimersAreHeldAndTheirDeadlinesMoveOn) {
     QTest::qWait(60);
     ASSERT_GT(dialog.m_nTicks, 0);
     CZeTransferRunner runner;
-    int ticksDuring = -1;
-    const int before = dialog.m_nTicks;
+    dialog.SetTimerHold(&runner.TimerHold());
+    // A dialog inside it with no hold of its own counts on the one it finds there.
+    auto* inner = new CTimedDialog;
+    inner->setParent(&dialog);
+    inner->SetTimer(1, 10);
+    // One outside with none is never held.
+    CTimedDialog outside;
+    outside.SetTimer(1, 10);
+    int held = -1;
+    int ticksDuring = -1, innerDuring = -1, outsideDuring = -1;
+    const int before = dialog.m_nTicks, innerBefore = inner->m_nTicks, outsideBefore = outside.m_nTicks;
     runner.Run(TransferKind::Speech, "x", [&]() { Sleep(300); });
     ticksDuring = dialog.m_nTicks - before;
+    innerDuring = inner->m_nTicks - innerBefore;
+    outsideDuring = outside.m_nTicks - outsideBefore;
     EXPECT_EQ(ticksDuring, 0);
+    EXPECT_EQ(innerDuring, 0);
+    EXPECT_GT(outsideDuring, 0);
     ASSERT_EQ(dialog.m_held.size(), 1u);
     EXPECT_GE(dialog.m_held[0], 290);
     EXPECT_LT(dialog.m_held[0], 5000);
-    EXPECT_EQ(TimersHeld(), 0);
+    EXPECT_EQ(inner->m_held, dialog.m_held);
+    EXPECT_TRUE(outside.m_held.empty());
+    held = runner.TimerHold().IsHeld();
+    EXPECT_EQ(held, 0);
     QTest::qWait(60);
     EXPECT_GT(dialog.m_nTicks, before); // running again
+}
+
+TEST(TransferRunner, TheHoldIsHeldOnlyWhileTheWorkRuns) {
+    CZeTransferRunner runner;
+    int during = -1;
+    runner.Run(TransferKind::Download, "x", [&]() { during = runner.TimerHold().IsHeld(); });
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(runner.TimerHold().IsHeld(), 0);
+    // A dialog that outlives its runner is simply never held again.
+    CTimedDialog dialog;
+    {
+        CZeTransferRunner shortLived;
+        dialog.SetTimerHold(&shortLived.TimerHold());
+        EXPECT_EQ(dialog.TimerHold(), &shortLived.TimerHold());
+    }
+    EXPECT_EQ(dialog.TimerHold(), nullptr);
 }
 
 TEST(TransferRunner, ACloseAskedForDuringATransferComesAfterIt) {
@@ -174,7 +206,7 @@ TEST(TransferRunner, WorkThatThrowsGivesAnEmptyResult) {
         runner.Run(TransferKind::Download, "x", []() -> int { throw std::runtime_error("boom"); });
     EXPECT_EQ(got, 0);
     EXPECT_EQ(runner.IsRunning(), 0);
-    EXPECT_EQ(TimersHeld(), 0);
+    EXPECT_EQ(runner.TimerHold().IsHeld(), 0);
 }
 
 TEST(TransferRunner, APauseBlocksInputButLetsTimersRun) {
@@ -186,6 +218,7 @@ TEST(TransferRunner, APauseBlocksInputButLetsTimersRun) {
     CTimedDialog dialog;
     dialog.SetTimer(1, 10);
     CZeTransferRunner runner;
+    dialog.SetTimerHold(&runner.TimerHold());
     QTimer::singleShot(30, [&]() { QTest::mouseClick(button, Qt::LeftButton); });
     const int before = dialog.m_nTicks;
     runner.Pause(200);

@@ -331,3 +331,26 @@ TEST(VoiceAlign, BandFollowsTheRuleAndThePathJoinsTheEnds) {
     }
     EXPECT_FALSE(AlignDtw(a.data(), 0, b.data(), 80, dim, &al));
 }
+
+// The contour's drawn runs: broken at unvoiced frames and at octave jumps; a stray frame
+// (an octave off, or voiced alone) is never a run of its own.
+TEST(VoiceContourRuns, BreaksAtGapsAndOctaveJumps) {
+    const float n = std::numeric_limits<float>::quiet_NaN();
+    using Runs = std::vector<std::pair<size_t, size_t>>;
+    const struct {
+        const char* name;
+        std::vector<float> st;
+        Runs runs;
+    } cases[] = {
+        {"empty", {}, {}},
+        {"one voiced frame", {1.0f}, {}},
+        {"a smooth rise", {0, 1, 2, 3}, {{0, 3}}},
+        {"an unvoiced gap", {0, 1, n, 2, 3}, {{0, 1}, {3, 4}}},
+        {"a stray octave-down frame", {2, 2, -10, 2, 2}, {{0, 1}, {3, 4}}},
+        {"two frames an octave up stay a run", {0, 0, 12, 12.5f, 0, 0}, {{0, 1}, {2, 3}, {4, 5}}},
+        {"a step of exactly the limit joins", {0, 6, 12}, {{0, 2}}},
+        {"a lone voiced frame between gaps", {n, 3, n, 4, 4}, {{3, 4}}},
+        {"ends unvoiced", {1, 1, n, n}, {{0, 1}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContourRuns(c.st), c.runs) << c.name;
+}

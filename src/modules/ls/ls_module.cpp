@@ -5,6 +5,7 @@
 #include "modules/ls/ls_sheet.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ls/ls_rules.h"
 #include "settings/config.h"
 #include "settings/study_info.h"
 #include "text/arg_parse.h"
@@ -18,6 +19,9 @@ namespace {
 class CLsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_LS; }
+    std::string Code() const override { return "LS"; }
+    int ButtonId() const override { return 1009; }
+    int ButtonBitmap() const override { return 136; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Listening & Speaking - Study", "Listening & Speaking - Test",
@@ -29,30 +33,33 @@ class CLsModule : public CZeModule {
 
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CLsSheet(services); }
 
-    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
-        if (s.m_lsUFile.m_bLoaded) return 1;
-        if (s.NetworkOn()) {
+    int LoadFiles(CZeServices& s, CZeSheet& sheet, const std::filesystem::path& folder) const override {
+        auto* own = dynamic_cast<CLsSheet*>(&sheet);
+        if (!own) return 0;
+        CLsSheet& sh = *own;
+        if (sh.m_lsUFile.m_bLoaded) return 1;
+        if (NetworkOn(s)) {
             CArgParse parse;
-            if (!FetchStudyDownload(s, MODULE_LS, parse, s.m_lsUFile)) return 0;
-            if (!FetchLessonFile(s, folder, MODULE_LS, s.m_lsUFile, s.m_lsFile)) return 0;
+            if (!FetchStudyDownload(s, MODULE_LS, parse, sh.m_lsUFile)) return 0;
+            if (!FetchLessonFile(s, folder, MODULE_LS, sh.m_lsUFile, sh.m_lsFile)) return 0;
             std::vector<int> blocks;
-            if (!ApplyLsStudyAnswer(parse, s.m_lsFile.GetTopicCount(), s.Config().m_bNoStudy != 0,
-                                    s.m_lsUFile, blocks))
+            if (!ApplyLsStudyAnswer(parse, sh.m_lsFile.GetTopicCount(), s.Config().m_bNoStudy != 0,
+                                    sh.m_lsUFile, blocks))
                 return 0;
             // The answers of every topic already studied.
             for (int t : blocks) {
                 CZeDataFile block;
                 const std::string url =
-                    LnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_lsUFile.BuildIndexQuery(), t);
+                    LnsDownloadUrl(StudyServer(s), s.StudyInfo(), sh.m_lsUFile.BuildIndexQuery(), t);
                 if (s.Transfers().DownloadData(Utf8ToCp949("답안"), url, block))
-                    s.m_lsUFile.ReadAnswerBlock(t - 1, block);
+                    sh.m_lsUFile.ReadAnswerBlock(t - 1, block);
             }
         } else {
-            if (!s.m_lsFile.LoadFile(folder / LessonFileName(MODULE_LS))) return 0;
-            const int topics = s.m_lsFile.GetTopicCount();
-            s.m_lsUFile.Reset(topics < CZeLsUFile::kMaxTopics ? topics : CZeLsUFile::kMaxTopics);
+            if (!sh.m_lsFile.LoadFile(folder / LessonFileName(MODULE_LS))) return 0;
+            const int topics = sh.m_lsFile.GetTopicCount();
+            sh.m_lsUFile.Reset(topics < CZeLsUFile::kMaxTopics ? topics : CZeLsUFile::kMaxTopics);
         }
-        s.m_lsUFile.m_bLoaded = 1;
+        sh.m_lsUFile.m_bLoaded = 1;
         return 1;
     }
 };

@@ -1,5 +1,7 @@
 #include "modules/ls/ls_rec_page.h"
 
+#include "ui/voice_compare_view.h"
+
 #include "data/ls_records.h"
 #include "layout/word_layout.h"
 #include "modules/ls/ls_rules.h"
@@ -55,7 +57,7 @@ CLsRecPage::~CLsRecPage() = default;
 
 bool CLsRecPage::OnInitDialog() {
     if (!m_bmpSkin.Load(235)) return false;
-    if (!AddImageButtons(kButtons)) return false;
+    if (!AddImageButtons(kButtons) || !AddCompareButton(195, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -74,8 +76,8 @@ int CLsRecPage::SentenceCount() const {
 
 void CLsRecPage::StopPlayers() {
     if (CZeServices* main = Services()) {
-        main->m_player.Stop();
-        main->m_player2.Stop();
+        main->Player().Stop();
+        main->Player2().Stop();
     }
 }
 
@@ -116,10 +118,10 @@ void CLsRecPage::SelectTopic(int k, int forced) {
     CLsSheet* sheet = Sheet();
     CZeServices* main = Services();
     if (main) {
-        main->m_player.Stop();
-        if (m_bCompleted) main->m_player.SeekToStart();
-        main->m_player.Close();
-        main->m_player2.Close();
+        main->Player().Stop();
+        if (m_bCompleted) main->Player().SeekToStart();
+        main->Player().Close();
+        main->Player2().Close();
     }
     m_bPaused = 0;
     // A take in progress is dropped with the others.
@@ -140,9 +142,9 @@ void CLsRecPage::SelectTopic(int k, int forced) {
         if (recording && recording->IsEmpty() && sheet && sheet->NetworkOn() && main)
             sheet->DownloadData(
                 K("녹음파일"),
-                RecDownloadUrl(main->StudyServer(), main->m_studyInfo, 2, sheet->IndexQuery(), k + 1),
+                RecDownloadUrl(StudyServer(*main), main->StudyInfo(), 2, sheet->IndexQuery(), k + 1),
                 *recording);
-        if (recording && !recording->IsEmpty() && main) main->m_player.OpenDataFile(*recording, 1);
+        if (recording && !recording->IsEmpty() && main) main->Player().OpenDataFile(*recording, 1);
         m_bMustRecord = 0;
         m_bCompleted = 1;
     } else {
@@ -152,7 +154,7 @@ void CLsRecPage::SelectTopic(int k, int forced) {
             m_recBuffers.Add(new CZeRecBuffer);
         MessageBox(K(kMustRecord), MB_OK);
     }
-    if (main && !m_pTopic->m_audio.IsEmpty()) main->m_player2.OpenDataFile(m_pTopic->m_audio, 2);
+    if (main && !m_pTopic->m_audio.IsEmpty()) main->Player2().OpenDataFile(m_pTopic->m_audio, 2);
     SelectItem(0, 1);
     UpdateButtons();
     update();
@@ -174,14 +176,25 @@ void CLsRecPage::PlayNative() {
     const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem];
     CZeServices* main = Services();
     if (!s || !main) return;
-    main->m_player.Stop();
-    if (main->m_player2.m_bPlaying) {
-        main->m_player2.Stop();
-        main->m_player2.SeekTo(s->m_nStartMs);
+    main->Player().Stop();
+    if (main->Player2().m_bPlaying) {
+        main->Player2().Stop();
+        main->Player2().SeekTo(s->m_nStartMs);
     } else {
-        main->m_player2.SeekTo(s->m_nStartMs);
-        main->m_player2.Play(0);
+        main->Player2().SeekTo(s->m_nStartMs);
+        main->Player2().Play(0);
     }
+}
+
+bool CLsRecPage::GetModelVoice(CModelVoice* out) {
+    // The topic's passage audio from the sentence's start to its end.
+    if (!m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount() || m_pTopic->m_audio.IsEmpty()) return false;
+    const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem];
+    if (!s) return false;
+    out->bytes.assign(m_pTopic->m_audio.GetData(), m_pTopic->m_audio.GetData() + m_pTopic->m_audio.GetSize());
+    out->beginMs = s->m_nStartMs;
+    out->endMs = s->m_nEndMs;
+    return true;
 }
 
 LsRecButtons CLsRecPage::ButtonStates() const {
@@ -214,6 +227,7 @@ void CLsRecPage::UpdateButtons() {
     EnableButton(IDC_COMPLETE, b.complete);
     for (int k = 0; k < kLsMaxTopics; ++k)
         if (CKsImgButton* t = Button(IDC_TOPIC1 + k)) t->SetHighlight(m_pTopic && k == m_nTopic);
+    UpdateCompareButton();
 }
 
 void CLsRecPage::OnCommand(int id) {
@@ -252,6 +266,7 @@ void CLsRecPage::OnCommand(int id) {
         OnComplete();
         break;
     case IDC_PLAY:
+        StopComparePlayback();
         if (b.playback) OnPlay();
         break;
     case IDC_PAUSE:
@@ -281,7 +296,7 @@ void CLsRecPage::OnComplete() {
 void CLsRecPage::OnPlay() {
     CZeServices* main = Services();
     if (!main) return;
-    CZeMCIPlayer& player = main->m_player;
+    CZeMCIPlayer& player = main->Player();
     if (m_bMustRecord) {
         if (m_bPaused) {
             player.Play(0);
@@ -290,7 +305,7 @@ void CLsRecPage::OnPlay() {
         }
         CZeRecBuffer* buffer = CurrentBuffer();
         if (buffer && buffer->HasData()) {
-            main->m_player2.Stop();
+            main->Player2().Stop();
             if (player.OpenRecBuffer(*buffer, 1)) player.Play(0);
         }
     } else if (m_bCompleted) {
@@ -302,12 +317,12 @@ void CLsRecPage::OnPlay() {
 
 void CLsRecPage::OnPause() {
     CZeServices* main = Services();
-    if (!main || main->m_player.m_nDeviceId < 0) return;
+    if (!main || main->Player().m_nDeviceId < 0) return;
     if (m_bPaused) {
-        main->m_player.Play(0);
+        main->Player().Play(0);
         m_bPaused = 0;
     } else {
-        main->m_player.Pause();
+        main->Player().Pause();
         m_bPaused = 1;
     }
 }
@@ -315,9 +330,9 @@ void CLsRecPage::OnPause() {
 void CLsRecPage::OnStop() {
     CZeServices* main = Services();
     if (!main) return;
-    main->m_player.Stop();
+    main->Player().Stop();
     m_bPaused = 0;
-    if (m_bCompleted) main->m_player.SeekToStart();
+    if (m_bCompleted) main->Player().SeekToStart();
 }
 
 void CLsRecPage::OnTimer(unsigned id) {
@@ -328,7 +343,7 @@ void CLsRecPage::OnTimer(unsigned id) {
     if (!m_pTopic || m_nCurItem < 0 || m_nCurItem >= SentenceCount()) return;
     CZeServices* main = Services();
     if (!main) return;
-    CZeMCIPlayer& native = main->m_player2;
+    CZeMCIPlayer& native = main->Player2();
     if (const CLsSentence* s = m_pTopic->m_sentences[m_nCurItem]) {
         if (native.m_bPlaying && SentenceEndReached(static_cast<int>(native.GetPosition()), s->m_nEndMs,
                                                     static_cast<int>(native.m_nLength))) {
@@ -337,7 +352,7 @@ void CLsRecPage::OnTimer(unsigned id) {
         }
     }
     if (m_bRecording) {
-        CRecordWave* wave = main->m_recorder.m_pWave;
+        CRecordWave* wave = main->Recorder().m_pWave;
         const int live = wave ? wave->BytesToMs(wave->m_dwTotalBytes.load()) : 0;
         if (live != 0 && live != m_nRecMs) {
             m_nRecMs = live;
@@ -358,10 +373,10 @@ int CLsRecPage::CompleteRecording() {
     CLsSheet* sheet = Sheet();
     CZeServices* main = Services();
     CZeDataFile* recording = m_pUFile->GetRecording(m_nTopic);
-    if (main && recording) main->m_player.OpenDataFile(*recording, 1);
+    if (main && recording) main->Player().OpenDataFile(*recording, 1);
     if (sheet && main && recording && sheet->MayReport()) {
-        const CNetResult up = sheet->Upload(K("녹음파일"), RecUploadUrl(main->StudyServer()),
-                                            RecUploadName(main->m_studyInfo, 2, m_nTopic + 1), *recording,
+        const CNetResult up = sheet->Upload(K("녹음파일"), RecUploadUrl(StudyServer(*main)),
+                                            RecUploadName(main->StudyInfo(), 2, m_nTopic + 1), *recording,
                                             StudyMsg::RecUploadFailed);
         // Sent whether or not the upload went through, but never before an upload that
         // waits in the outbox.

@@ -59,6 +59,7 @@ class CLsRecPage : public CRecPage {
     void ReadItem() override { PlayNative(); }
     bool StoreJoinedRecording(const std::filesystem::path& path, long long size) override;
     QRect GetTimeRect() const override { return TimeRect(); }
+    bool GetModelVoice(CModelVoice* out) override;
 
   private:
     CLsSheet* Sheet() const;

@@ -1,5 +1,6 @@
 #include "modules/ls/ls_rules.h"
 
+#include "modules/study_answer_rules.h"
 #include "data/ls_records.h"
 #include "layout/word_layout.h"
 #include "text/strutil.h"
@@ -161,6 +162,27 @@ LsRecButtons LsRecButtonStates(const LsRecState& s) {
     b.showTextHigh = s.topic && s.lessonShowsBlanks && s.showText;
     b.complete = s.allRecorded && !s.recording;
     return b;
+}
+
+bool ApplyLsStudyAnswer(const CArgParse& parse, int topics, bool noStudy, CZeLsUFile& holder,
+                        std::vector<int>& answerBlocks) {
+    answerBlocks.clear();
+    holder.Reset(topics < CZeLsUFile::kMaxTopics ? topics : CZeLsUFile::kMaxTopics);
+    int announced = 0;
+    if (!parse.GetInt("topic", announced) || announced != topics) return false;
+    if (noStudy) return true;
+    for (int t = 1; t <= topics; ++t) {
+        const std::string n = std::to_string(t);
+        int study = 0, test = 0, recording = 0;
+        if (!parse.GetInt("study" + n, study) || !parse.GetInt("test" + n, test) ||
+            !parse.GetInt("recording" + n, recording))
+            return false;
+        holder.SetStudy(t - 1, study);
+        holder.SetTest(t - 1, test);
+        holder.SetRecorded(t - 1, recording);
+        if (study >= 0 && t <= CZeLsUFile::kMaxTopics) answerBlocks.push_back(t);
+    }
+    return true;
 }
 
 namespace {

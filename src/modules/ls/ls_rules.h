@@ -3,6 +3,7 @@
 // a page may open, the fill-out score, the test's first-answer scoring, the recording
 // page's button states and when the unit is complete.
 #pragma once
+#include "text/arg_parse.h"
 #include "layout/word_layout.h"
 
 #include <array>
@@ -120,6 +121,15 @@ struct LsRecButtons {
     bool complete = false;
 };
 LsRecButtons LsRecButtonStates(const LsRecState& s);
+
+// ---- The load step
+// The LS results: the holder is reset for topics topics (at most 5); the answer's
+// "topic" must equal topics; without noStudy every topic t (1-based) must carry study<t>,
+// test<t> and recording<t>, which go into the holder, and answerBlocks gets every topic
+// (up to 5) whose study is 0 or more: its answer block is fetched next. False when the
+// count or a key is missing.
+bool ApplyLsStudyAnswer(const CArgParse& parse, int topics, bool noStudy, CZeLsUFile& holder,
+                        std::vector<int>& answerBlocks);
 
 // ---- The passage window.
 

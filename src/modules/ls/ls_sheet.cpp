@@ -28,8 +28,8 @@ CLsSheet::CLsSheet(CZeServices& services) : CZeSheet(services) {
 int CLsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_lsFile;
-    m_pUFile = &main->m_lsUFile;
+    m_pFile = &m_lsFile;
+    m_pUFile = &m_lsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;
@@ -38,7 +38,7 @@ int CLsSheet::Load() {
 std::string CLsSheet::CompletionUrlIfDue() const {
     if (!MayReport() || !LsUnitComplete(m_pFile, m_pUFile)) return std::string();
     CZeServices* main = Services();
-    return StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 2, IndexQuery());
+    return StudyCompleteUrl(StudyServer(*main), main->StudyInfo(), 2, IndexQuery());
 }
 
 void CLsSheet::ReportCompletion(const std::string& behind) {
@@ -49,11 +49,11 @@ void CLsSheet::ReportCompletion(const std::string& behind) {
 }
 
 bool CLsSheet::NetworkOn() const {
-    return Services() && Services()->NetworkOn();
+    return Services() && ::NetworkOn(*Services());
 }
 
 bool CLsSheet::MayReport() const {
-    return Services() && Services()->MayReport();
+    return Services() && ::MayReport(*Services());
 }
 
 std::string CLsSheet::IndexQuery() const {

@@ -5,6 +5,7 @@
 // transfers for its pages and tells the study server when the unit is complete.
 #pragma once
 #include "net/study_api.h"
+#include "data/ls_records.h"
 #include "ui/sheet.h"
 
 #include <string>
@@ -12,15 +13,13 @@
 #include <vector>
 
 class CZeDataFile;
-class CZeLsFile;
-class CZeLsUFile;
 struct SpeechBuffer;
 
 class CLsSheet : public CZeSheet {
   public:
     explicit CLsSheet(CZeServices& services);
 
-    // Binds the main window's LS lesson and result holder, then InitPage on pages 0..2.
+    // Binds the sheet's own LS lesson and result holder, then InitPage on pages 0..2.
     int Load() override;
 
     // Sends the unit-complete notice when every offered topic is filled out, tested and
@@ -54,6 +53,10 @@ class CLsSheet : public CZeSheet {
     // the client's code.
     bool Speak(std::string_view textCp949, SpeechBuffer& buffer, int* errorCode);
 
+    // The module's lesson record and result holder, filled by the module's load step;
+    // Load points m_pFile and m_pUFile (the pages' way in) at them.
+    CZeLsFile m_lsFile;
+    CZeLsUFile m_lsUFile;
     CZeLsFile* m_pFile = nullptr;
     CZeLsUFile* m_pUFile = nullptr;
     // The topic last chosen on the study or test page; -1 reads as topic 0.

@@ -93,7 +93,7 @@ CLsSheet* CLsStudyPage::Sheet() const {
 
 CZeMCIPlayer* CLsStudyPage::Player() const {
     CZeServices* main = Services();
-    return main ? &main->m_player : nullptr;
+    return main ? &main->Player() : nullptr;
 }
 
 CKsImgButton* CLsStudyPage::Button(int id) const {
@@ -480,15 +480,15 @@ void CLsStudyPage::SubmitFillOut() {
     if (sheet && main && m_pUFile && sheet->MayReport()) {
         CZeDataFile block;
         m_pUFile->BuildAnswerBlock(m_nTopic, block);
-        const std::string fillout = LsFilloutResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+        const std::string fillout = LsFilloutResultUrl(StudyServer(*main), main->StudyInfo(), sheet->IndexQuery(),
                                                        m_nTopic + 1, score.right);
         // The fill-out report goes only after the answers arrived, and the unit-complete
         // notice it may make due only after it: when the answers are kept to be sent
         // later, both wait behind them in that order.
         std::vector<std::string> then{fillout};
         if (const std::string complete = sheet->CompletionUrlIfDue(); !complete.empty()) then.push_back(complete);
-        if (!sheet->Upload(K("채점결과"), LnsUploadUrl(main->StudyServer()),
-                           LsAnswerUploadName(main->m_studyInfo, m_nTopic + 1), block,
+        if (!sheet->Upload(K("채점결과"), LnsUploadUrl(StudyServer(*main)),
+                           LsAnswerUploadName(main->StudyInfo(), m_nTopic + 1), block,
                            StudyMsg::LsAnswerUploadFailed, then))
             return;
         if (!sheet->Report(K("학습결과"), fillout, StudyMsg::StudyResultFailed)) return;
@@ -504,9 +504,9 @@ void CLsStudyPage::SaveMp3() {
     std::string path;
     // The topic's own file name in the learner's music folder, or where the last file of
     // this run went.
-    const CZeServices* s = Services();
+    CZeServices* s = Services();
     const std::string name =
-        LsSaveMp3Name(m_pTopic->m_audio.m_strPath, s ? s->m_studyInfo.m_strDate : std::string(), m_nTopic + 1);
+        LsSaveMp3Name(m_pTopic->m_audio.m_strPath, s ? s->StudyInfo().m_strDate : std::string(), m_nTopic + 1);
     if (m_saveFolder.isEmpty()) {
         m_saveFolder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
         if (m_saveFolder.isEmpty() || !QDir(m_saveFolder).exists()) m_saveFolder = QDir::homePath();

@@ -162,7 +162,7 @@ void CLsTestPage::SelectTopic(int k, int forced) {
 void CLsTestPage::GoToQuestion(int i, int forced) {
     if (i == m_nQuestion && !forced) return;
     m_dwAdvanceAt = 0;
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     m_nQuestion = i;
     m_nSelected = m_bDone ? RightChoice() : -1;
     m_speech.FreeSpeechBuffer();
@@ -199,7 +199,7 @@ void CLsTestPage::FinishTest() {
     if (sheet && main && sheet->NetworkOn()) {
         if (sheet->MayReport())
             sheet->Report(K("TEST 결과"),
-                          LsTestResultUrl(main->StudyServer(), main->m_studyInfo, sheet->IndexQuery(),
+                          LsTestResultUrl(StudyServer(*main), main->StudyInfo(), sheet->IndexQuery(),
                                           m_nTopic + 1, m_nRight),
                           StudyMsg::ResultSendFailed);
         sheet->ReportCompletion();
@@ -228,7 +228,7 @@ void CLsTestPage::SpeakQuestion() {
         }
         m_nTtsWord = m_nQuestion;
     }
-    if (m_speech.HasData() && main->m_player.OpenBuffer(m_speech, 0)) main->m_player.Play(0);
+    if (m_speech.HasData() && main->Player().OpenBuffer(m_speech, 0)) main->Player().Play(0);
 }
 
 void CLsTestPage::UpdateControls() {
@@ -339,12 +339,12 @@ void CLsTestPage::DrawPage(QPainter& dc) {
         // Left of the chosen number, never over it.
         const int r = m_nSelected - 1;
         const QRect cell = NumberCell(r);
-        const QSize size = main->m_bmpCheck.GetBitmapSize();
+        const QSize size = main->BmpCheck().GetBitmapSize();
         dc.save();
         dc.setFont(number.GetFont());
         const int numberLeft = NumberTextRect(r).right() + 1 - QFontMetrics(dc.font()).horizontalAdvance(QStringLiteral("%1.").arg(r + 1));
         dc.restore();
-        main->m_bmpCheck.DrawTransparent(dc, numberLeft - size.width() + kCheckOverlap,
+        main->BmpCheck().DrawTransparent(dc, numberLeft - size.width() + kCheckOverlap,
                                          cell.center().y() - size.height() / 2, QColor(192, 192, 192));
     }
     CZeFont counts(K("Arial"), -PointsToPixels(13));
@@ -357,5 +357,5 @@ void CLsTestPage::DrawPage(QPainter& dc) {
     // The mark: by the stored first answer on a done test, else by the last answer.
     const int shown = m_bDone ? m_firstChoices[static_cast<size_t>(m_nQuestion)] : m_nSelected;
     if (shown == -1) return;
-    (shown == RightChoice() ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, MarkAt().x(), MarkAt().y());
+    (shown == RightChoice() ? main->BmpRight() : main->BmpWrong()).DrawBitmap(dc, MarkAt().x(), MarkAt().y());
 }

@@ -23,7 +23,7 @@ void CRcTestPage::InitPage() {
 std::string CRcTestPage::PageAddress() const {
     CZeServices* main = Services();
     if (!main) return std::string();
-    return RcPageUrl(main->WebHost(), main->m_studyInfo);
+    return RcPageUrl(WebHost(*main), main->StudyInfo());
 }
 
 void CRcTestPage::ActivatePage(int flag) {

@@ -41,7 +41,7 @@ std::string CSsLectPage::LectureAddress() const {
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
     if (!main) return std::string();
-    return SsLectureUrl(main->WebHost(), main->m_studyInfo, m_pUFile ? m_pUFile->m_nSIdx : 0);
+    return SsLectureUrl(WebHost(*main), main->StudyInfo(), m_pUFile ? m_pUFile->m_nSIdx : 0);
 }
 
 void CSsLectPage::ActivatePage(int flag) {

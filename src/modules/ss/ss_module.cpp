@@ -4,6 +4,7 @@
 #include "modules/module_load.h"
 #include "modules/ss/ss_sheet.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ss/ss_rules.h"
 #include "settings/config.h"
 #include "settings/study_info.h"
 #include "text/arg_parse.h"
@@ -14,6 +15,9 @@ namespace {
 class CSsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_SS; }
+    std::string Code() const override { return "SS"; }
+    int ButtonId() const override { return 1010; }
+    int ButtonBitmap() const override { return 138; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Sentence & Speaking - Lecture", "Sentence & Speaking - Study",
@@ -25,19 +29,25 @@ class CSsModule : public CZeModule {
 
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CSsSheet(services); }
 
-    int StartPage(CZeServices& s, int requested, bool& firstDisabled) const override {
-        return SsStartPage(s.m_ssUFile, requested, firstDisabled);
+    int StartPage(CZeServices& s, CZeSheet& sheet, int requested, bool& firstDisabled) const override {
+        auto* own = dynamic_cast<CSsSheet*>(&sheet);
+        if (!own) return requested;
+        CSsSheet& sh = *own;
+        return SsStartPage(sh.m_ssUFile, requested, firstDisabled);
     }
 
-    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
-        if (s.m_ssFile.HasContent()) return 1;
-        if (s.NetworkOn()) {
+    int LoadFiles(CZeServices& s, CZeSheet& sheet, const std::filesystem::path& folder) const override {
+        auto* own = dynamic_cast<CSsSheet*>(&sheet);
+        if (!own) return 0;
+        CSsSheet& sh = *own;
+        if (sh.m_ssFile.HasContent()) return 1;
+        if (NetworkOn(s)) {
             CArgParse parse;
-            if (!FetchStudyDownload(s, MODULE_SS, parse, s.m_ssUFile)) return 0;
-            ApplySsStudyAnswer(parse, s.Config().m_bNoStudy != 0, s.m_ssUFile);
-            if (!FetchLessonFile(s, folder, MODULE_SS, s.m_ssUFile, s.m_ssFile)) return 0;
+            if (!FetchStudyDownload(s, MODULE_SS, parse, sh.m_ssUFile)) return 0;
+            ApplySsStudyAnswer(parse, s.Config().m_bNoStudy != 0, sh.m_ssUFile);
+            if (!FetchLessonFile(s, folder, MODULE_SS, sh.m_ssUFile, sh.m_ssFile)) return 0;
         } else {
-            if (!s.m_ssFile.LoadFile(folder / LessonFileName(MODULE_SS))) return 0;
+            if (!sh.m_ssFile.LoadFile(folder / LessonFileName(MODULE_SS))) return 0;
         }
         return 1;
     }

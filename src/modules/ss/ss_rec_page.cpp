@@ -9,6 +9,7 @@
 #include "text/tag.h"
 #include "ui/font.h"
 #include "ui/services.h"
+#include "ui/voice_compare_view.h"
 #include "ui/text_draw.h"
 #include "ui/word_draw.h"
 
@@ -55,7 +56,7 @@ bool CSsRecPage::OnInitDialog() {
         {IDC_NEXT, 268, 390, 678}, {IDC_AUTO, 266, 444, 678},  {IDC_COMPLETE, 267, 625, 678},
         {IDC_PLAY, 270, 681, 678}, {IDC_PAUSE, 269, 732, 678}, {IDC_STOP, 264, 784, 678},
     };
-    if (!AddImageButtons(buttons)) return false;
+    if (!AddImageButtons(buttons) || !AddCompareButton(519, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -102,20 +103,20 @@ void CSsRecPage::ActivatePage(int flag) {
         // The microphone must not keep running on the other pages.
         AbandonRecording();
         if (main) {
-            main->m_player.Stop();
-            main->m_player2.Stop();
+            main->Player().Stop();
+            main->Player2().Stop();
         }
         UpdateButtons();
         return;
     }
     if (main) {
-        main->m_player.Stop();
-        main->m_player2.Stop();
+        main->Player().Stop();
+        main->Player2().Stop();
     }
     m_nClipSentence = -1;
     if (m_pUFile && m_pUFile->Recording) {
         m_bCompleted = 1;
-        if (main && !m_pUFile->m_recording.IsEmpty()) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+        if (main && !m_pUFile->m_recording.IsEmpty()) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
         UpdateButtons();
         update();
     } else if (SentenceCount() > 0) {
@@ -131,7 +132,7 @@ void CSsRecPage::ActivatePage(int flag) {
 void CSsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
     CSsSheet* sheet = Sheet();
-    if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
+    if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->Player().Stop();
     if (m_bAutoPlay && !m_bAllRecorded) PlayNative();
     UpdateButtons();
     update();
@@ -141,6 +142,20 @@ void CSsRecPage::ReadItem() {
     if (m_nCurItem >= 0 && m_nCurItem < m_nItemCount) PlayNative();
 }
 
+bool CSsRecPage::SynthesiseSentence() {
+    CSsSheet* sheet = Sheet();
+    const CSsSentence* sentence = sheet ? sheet->GetSentence(m_nCurItem) : nullptr;
+    if (!sentence) return false;
+    if (!m_clip.HasData() || m_nClipSentence != m_nCurItem) {
+        m_nClipSentence = -1;
+        std::string text;
+        StripTag(sentence->m_strText, "B", text);
+        if (!sheet->Synthesise(text, m_clip)) return false;
+        m_nClipSentence = m_nCurItem;
+    }
+    return true;
+}
+
 void CSsRecPage::PlayNative() {
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
@@ -148,18 +163,26 @@ void CSsRecPage::PlayNative() {
     if (!main || !sentence) return;
     int opened = 0;
     if (!sentence->m_audio.IsEmpty()) {
-        opened = main->m_player.OpenDataFile(sentence->m_audio, 1);
+        opened = main->Player().OpenDataFile(sentence->m_audio, 1);
     } else {
-        if (!m_clip.HasData() || m_nClipSentence != m_nCurItem) {
-            m_nClipSentence = -1;
-            std::string text;
-            StripTag(sentence->m_strText, "B", text);
-            if (!sheet->Synthesise(text, m_clip)) return;
-            m_nClipSentence = m_nCurItem;
-        }
-        opened = main->m_player.OpenBuffer(m_clip, 0);
+        if (!SynthesiseSentence()) return;
+        opened = main->Player().OpenBuffer(m_clip, 0);
     }
-    if (opened) main->m_player.Play(0);
+    if (opened) main->Player().Play(0);
+}
+
+bool CSsRecPage::GetModelVoice(CModelVoice* out) {
+    // The whole sentence's audio, else the sentence spoken as the page speaks it.
+    CSsSheet* sheet = Sheet();
+    const CSsSentence* sentence = sheet ? sheet->GetSentence(m_nCurItem) : nullptr;
+    if (!sentence) return false;
+    if (!sentence->m_audio.IsEmpty()) {
+        out->bytes.assign(sentence->m_audio.GetData(), sentence->m_audio.GetData() + sentence->m_audio.GetSize());
+        return true;
+    }
+    if (!SynthesiseSentence()) return false;
+    out->bytes.assign(m_clip.m_pData, m_clip.m_pData + m_clip.m_nSize);
+    return true;
 }
 
 void CSsRecPage::UpdateButtons() {
@@ -179,6 +202,7 @@ void CSsRecPage::UpdateButtons() {
     EnableButton(IDC_PLAY, play);
     EnableButton(IDC_PAUSE, play);
     EnableButton(IDC_STOP, play);
+    UpdateCompareButton();
 }
 
 bool CSsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
@@ -191,7 +215,7 @@ int CSsRecPage::CompleteRecording() {
     KillTimer(kTimerRec);
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
-    if (main) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+    if (main) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
     std::string kept;
     if (sheet && sheet->MayReport()) {
         const CNetResult up = sheet->UploadRecording(m_pUFile->m_recording);

@@ -49,9 +49,12 @@ class CSsRecPage : public CRecPage {
     bool OnInitDialog() override;
     void ReadItem() override;
     bool StoreJoinedRecording(const std::filesystem::path& path, long long size) override;
+    bool GetModelVoice(CModelVoice* out) override;
     QRect GetTimeRect() const override { return kTimeRect; }
 
   private:
+    // m_clip holds the current sentence spoken, synthesised when it did not.
+    bool SynthesiseSentence();
     CSsSheet* Sheet() const;
     int SentenceCount() const;
 };

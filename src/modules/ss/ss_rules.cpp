@@ -1,5 +1,7 @@
 #include "modules/ss/ss_rules.h"
 
+#include "modules/study_answer_rules.h"
+#include "data/ss_records.h"
 #include "data/string_shuffle.h"
 #include "settings/study_info.h"
 #include "text/cp949.h"
@@ -128,6 +130,27 @@ bool SsBlankArea::Contains(int x, int y) const {
     for (const CZeRect& r : runs)
         if (r.Contains(x, y)) return true;
     return false;
+}
+
+void ApplySsStudyAnswer(const CArgParse& parse, bool noStudy, CZeSsUFile& holder) {
+    holder.Study1 = StudyAnswerInt(parse, "Study1");
+    holder.Study2 = StudyAnswerInt(parse, "Study2");
+    holder.test = StudyAnswerInt(parse, "test");
+    holder.Recording = StudyAnswerInt(parse, "Recording");
+    if (noStudy) {
+        holder.Study2 = 0;
+        holder.test = 0;
+        holder.Recording = 0;
+    }
+}
+
+int SsStartPage(const CZeSsUFile& holder, int requested, bool& firstDisabled) {
+    firstDisabled = false;
+    if (holder.Study1 == 0) {
+        firstDisabled = true;
+        if (requested == 0) requested = 1;
+    }
+    return requested;
 }
 
 void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,

@@ -5,12 +5,15 @@
 #pragma once
 #include "data/typed_arrays.h"
 #include "layout/word_layout.h"
+#include "text/arg_parse.h"
 #include "text/tick_count.h"
 
 #include <array>
 #include <random>
 #include <string>
 #include <vector>
+
+class CZeSsUFile;
 
 // ---- Study page.
 
@@ -76,6 +79,13 @@ struct SsBlankArea {
     bool Contains(int x, int y) const;
 };
 SsBlankArea SsBlankAreaOf(const std::vector<SsLaidWord>& words);
+
+// ---- The load step and where the module opens.
+// The SS flags Study1, Study2, test and Recording; noStudy clears all but Study1.
+void ApplySsStudyAnswer(const CArgParse& parse, bool noStudy, CZeSsUFile& holder);
+// Where SS opens: without a lecture (Study1 0) the first page is disabled and page 0
+// becomes page 1.
+int SsStartPage(const CZeSsUFile& holder, int requested, bool& firstDisabled);
 
 // The word bank of every slot: up to maxChoices of its choices and, when it has one, its
 // right answer, shuffled from generator slot after slot. One generator seeded once serves

@@ -22,8 +22,8 @@ CSsSheet::CSsSheet(CZeServices& services) : CZeSheet(services) {
 int CSsSheet::Load() {
     CZeServices* main = Window();
     if (!main) return 0;
-    m_pFile = &main->m_ssFile;
-    m_pUFile = &main->m_ssUFile;
+    m_pFile = &m_ssFile;
+    m_pUFile = &m_ssUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     if (m_pFile->GetSentenceCount() > 0) SelectSentence(0, 0);
@@ -62,11 +62,11 @@ void CSsSheet::SelectSentence(int index, int force) {
 
 int CSsSheet::UploadResult(int kind) {
     CZeServices* main = Window();
-    if (!main || !m_pUFile || !main->MayReport()) return 1;
+    if (!main || !m_pUFile || !::MayReport(*main)) return 1;
     const std::string index = m_pUFile->BuildIndexQuery();
     const bool study = kind == kResultStudy;
-    const std::string url = study ? SsStudyDoneUrl(main->StudyServer(), main->m_studyInfo, index)
-                                  : SsTestDoneUrl(main->StudyServer(), main->m_studyInfo, index);
+    const std::string url = study ? SsStudyDoneUrl(StudyServer(*main), main->StudyInfo(), index)
+                                  : SsTestDoneUrl(StudyServer(*main), main->StudyInfo(), index);
     const CNetResult r =
         main->Transfers().Report(Utf8ToCp949(study ? "학습결과" : "테스트결과"), url,
                                  study ? StudyMsg::StudyResultFailed : StudyMsg::TestResultFailed);
@@ -79,10 +79,10 @@ void CSsSheet::ReportStudyComplete(const std::string& behind) {
     CZeServices* main = Window();
     if (!main || !m_pUFile) return;
     if (!m_pUFile->Study2 || !m_pUFile->Recording) return;
-    if (!main->MayReport()) return;
+    if (!::MayReport(*main)) return;
     const CNetResult r = main->Transfers().Report(
         Utf8ToCp949("학습완료"),
-        StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery()),
+        StudyCompleteUrl(StudyServer(*main), main->StudyInfo(), MODULE_SS, m_pUFile->BuildIndexQuery()),
         StudyMsg::CompleteFailed, behind);
     if (!r && r.m_failure) MessageBox(StudyMessage(*r.m_failure), MB_OK);
 }
@@ -103,24 +103,24 @@ bool CSsSheet::FetchRecording(CZeDataFile& dataFile) {
     if (!main || !m_pUFile) return false;
     return main->Transfers().DownloadData(
         Utf8ToCp949("녹음파일"),
-        RecDownloadUrl(main->StudyServer(), main->m_studyInfo, MODULE_SS, m_pUFile->BuildIndexQuery(), 1),
+        RecDownloadUrl(StudyServer(*main), main->StudyInfo(), MODULE_SS, m_pUFile->BuildIndexQuery(), 1),
         dataFile);
 }
 
 CNetResult CSsSheet::UploadRecording(const CZeDataFile& dataFile) {
     CZeServices* main = Window();
     if (!main) return CNetResult();
-    return main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
-                                    RecUploadName(main->m_studyInfo, MODULE_SS, 1), dataFile,
+    return main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(StudyServer(*main)),
+                                    RecUploadName(main->StudyInfo(), MODULE_SS, 1), dataFile,
                                     StudyMsg::RecUploadFailed);
 }
 
 bool CSsSheet::MayReport() const {
     CZeServices* main = Window();
-    return main && main->MayReport();
+    return main && ::MayReport(*main);
 }
 
 bool CSsSheet::NetworkOn() const {
     CZeServices* main = Window();
-    return main && main->NetworkOn();
+    return main && ::NetworkOn(*main);
 }

@@ -7,13 +7,12 @@
 // here, which run through the transfer runner.
 #pragma once
 #include "net/study_api.h"
+#include "data/ss_records.h"
 #include "ui/sheet.h"
 
 #include <string>
 
 class CZeDataFile;
-class CZeSsFile;
-class CZeSsUFile;
 class CSsSentence;
 struct SpeechBuffer;
 
@@ -25,7 +24,7 @@ class CSsSheet : public CZeSheet {
 
     explicit CSsSheet(CZeServices& services);
 
-    // Binds the main window's SS lesson and result holder, readies the pages in order and
+    // Binds the sheet's own SS lesson and result holder, readies the pages in order and
     // makes sentence 0 current when the lesson has sentences. Always 1 with a window.
     int Load() override;
 
@@ -65,6 +64,10 @@ class CSsSheet : public CZeSheet {
     // Whether the Network setting is on.
     bool NetworkOn() const;
 
+    // The module's lesson record and result holder, filled by the module's load step;
+    // Load points m_pFile and m_pUFile (the pages' way in) at them.
+    CZeSsFile m_ssFile;
+    CZeSsUFile m_ssUFile;
     CZeSsFile* m_pFile = nullptr;
     CZeSsUFile* m_pUFile = nullptr;
     int m_nStep = 0;

@@ -100,7 +100,7 @@ void CSsStudyPage::ActivatePage(int flag) {
     m_nRepeat = 0;
     m_dwGapEnd = 0;
     if (!flag) {
-        if (main) main->m_player.Stop();
+        if (main) main->Player().Stop();
         KillTimer(kTimerPlay);
         UpdateControls();
         return;
@@ -126,9 +126,9 @@ void CSsStudyPage::PlaySentence(int manual) {
     else
         StripTag(sentence->m_strText, "B", text);
     const CZeDataFile& audio = part ? sentence->m_partAudio : sentence->m_audio;
-    main->m_player.Stop();
+    main->Player().Stop();
     if (!audio.IsEmpty()) {
-        main->m_player.OpenDataFile(audio, 1);
+        main->Player().OpenDataFile(audio, 1);
     } else {
         const int current = sheet->m_nCurSentence;
         if (!m_clip.HasData() || m_nClipSentence != current || m_bClipPart != (part ? 1 : 0)) {
@@ -138,11 +138,11 @@ void CSsStudyPage::PlaySentence(int manual) {
             m_bClipPart = part ? 1 : 0;
         }
         if (!m_clip.HasData()) return;
-        main->m_player.OpenBuffer(m_clip, 0);
+        main->Player().OpenBuffer(m_clip, 0);
     }
-    const unsigned length = main->m_player.m_nLength;
-    main->m_player.SeekToStart();
-    main->m_player.Play(0);
+    const unsigned length = main->Player().m_nLength;
+    main->Player().SeekToStart();
+    main->Player().Play(0);
     if (!manual) m_dwGapEnd = SsGapEnd(TickCount(), length);
     UpdateControls();
 }
@@ -155,7 +155,7 @@ void CSsStudyPage::OnTimer(unsigned id) {
     if (m_dwGapEnd == 0 || TickCount() < m_dwGapEnd) return;
     CSsSheet* sheet = Sheet();
     CZeServices* main = sheet ? sheet->Window() : nullptr;
-    if (main) main->m_player.Stop();
+    if (main) main->Player().Stop();
     m_dwGapEnd = 0;
     const int step = Step();
     if (step != 0 && step != 2) return;
@@ -241,7 +241,7 @@ void CSsStudyPage::OnCommand(int id) {
         return;
     case IDC_NEXT: {
         if (!sheet || !sheet->GetCurrentSentence()) return;
-        if (CZeServices* main = sheet->Window()) main->m_player.Stop();
+        if (CZeServices* main = sheet->Window()) main->Player().Stop();
         if (!sheet->IsLastSentence()) {
             sheet->SelectSentence(sheet->m_nCurSentence + 1, 0);
             m_nRepeat = 0;
@@ -319,5 +319,5 @@ void CSsStudyPage::DrawPage(QPainter& dc) {
                                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     CZeServices* main = sheet->Window();
     if (main && (sheet->m_nMark == 1 || sheet->m_nMark == 2))
-        (sheet->m_nMark == 1 ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
+        (sheet->m_nMark == 1 ? main->BmpRight() : main->BmpWrong()).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
 }

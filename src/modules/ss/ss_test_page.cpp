@@ -90,7 +90,7 @@ void CSsTestPage::ActivatePage(int flag) {
     CSsSheet* sheet = Sheet();
     if (!flag) {
         if (m_edAnswer) m_edAnswer->ShowEdit(0);
-        if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->m_player.Stop();
+        if (CZeServices* main = sheet ? sheet->Window() : nullptr) main->Player().Stop();
         UpdateControls();
         return;
     }
@@ -372,5 +372,5 @@ void CSsTestPage::DrawPage(QPainter& dc) {
     dc.restore();
     CZeServices* main = sheet->Window();
     if (main && (m_nResult == 1 || m_nResult == 2))
-        (m_nResult == 1 ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
+        (m_nResult == 1 ? main->BmpRight() : main->BmpWrong()).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
 }

@@ -3,6 +3,7 @@
 #include "data/vs_records.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/vs/vs_rules.h"
 #include "modules/vs/vs_sheet.h"
 #include "settings/config.h"
 #include "settings/study_info.h"
@@ -16,6 +17,9 @@ namespace {
 class CVsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_VS; }
+    std::string Code() const override { return "VS"; }
+    int ButtonId() const override { return 1008; }
+    int ButtonBitmap() const override { return 139; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {"Vocabulary & Speaking - Study", "Vocabulary & Speaking - Test",
@@ -27,25 +31,28 @@ class CVsModule : public CZeModule {
 
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CVsSheet(services); }
 
-    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
-        if (s.m_vsUFile.m_bLoaded) return 1;
-        if (s.NetworkOn()) {
+    int LoadFiles(CZeServices& s, CZeSheet& sheet, const std::filesystem::path& folder) const override {
+        auto* own = dynamic_cast<CVsSheet*>(&sheet);
+        if (!own) return 0;
+        CVsSheet& sh = *own;
+        if (sh.m_vsUFile.m_bLoaded) return 1;
+        if (NetworkOn(s)) {
             CArgParse parse;
-            if (!FetchStudyDownload(s, MODULE_VS, parse, s.m_vsUFile)) return 0;
-            if (!FetchLessonFile(s, folder, MODULE_VS, s.m_vsUFile, s.m_vsFile)) return 0;
-            if (!ApplyVsStudyAnswer(parse, s.m_vsFile.GetWordCount(), s.m_vsFile.GetTestCount(),
-                                    s.Config().m_bNoStudy != 0, s.m_vsUFile)) {
+            if (!FetchStudyDownload(s, MODULE_VS, parse, sh.m_vsUFile)) return 0;
+            if (!FetchLessonFile(s, folder, MODULE_VS, sh.m_vsUFile, sh.m_vsFile)) return 0;
+            if (!ApplyVsStudyAnswer(parse, sh.m_vsFile.GetWordCount(), sh.m_vsFile.GetTestCount(),
+                                    s.Config().m_bNoStudy != 0, sh.m_vsUFile)) {
                 MessageBox(Utf8ToCp949("서버에 등록된 정답 개수가 잘못되었습니다."), MB_OK);
                 return 0;
             }
         } else {
-            s.m_vsFile.Reset();
-            if (!s.m_vsFile.LoadFile(folder / LessonFileName(MODULE_VS))) return 0;
-            const int words = s.m_vsFile.GetWordCount();
-            s.m_vsUFile.Reset();
-            s.m_vsUFile.m_nWordCount = words < CZeVsUFile::kMaxWords ? words : CZeVsUFile::kMaxWords;
+            sh.m_vsFile.Reset();
+            if (!sh.m_vsFile.LoadFile(folder / LessonFileName(MODULE_VS))) return 0;
+            const int words = sh.m_vsFile.GetWordCount();
+            sh.m_vsUFile.Reset();
+            sh.m_vsUFile.m_nWordCount = words < CZeVsUFile::kMaxWords ? words : CZeVsUFile::kMaxWords;
         }
-        s.m_vsUFile.m_bLoaded = 1;
+        sh.m_vsUFile.m_bLoaded = 1;
         return 1;
     }
 };

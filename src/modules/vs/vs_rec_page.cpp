@@ -10,6 +10,7 @@
 #include "ui/font.h"
 #include "ui/services.h"
 #include "ui/text_draw.h"
+#include "ui/voice_compare_view.h"
 
 #include <QPainter>
 
@@ -46,7 +47,7 @@ bool CVsRecPage::OnInitDialog() {
         {IDC_NEXT, 185, 477, 678}, {IDC_AUTO, 184, 532, 678},     {IDC_COMPLETE, 260, 585, 678},
         {IDC_PLAY, 187, 680, 678}, {IDC_PAUSE, 186, 731, 678},    {IDC_STOP, 183, 783, 678},
     };
-    if (!AddImageButtons(buttons)) return false;
+    if (!AddImageButtons(buttons) || !AddCompareButton(220, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -72,10 +73,10 @@ void CVsRecPage::InitPage() {
         m_nItemCount = words;
         m_bMustRecord = words > 0 ? 1 : 0;
     } else if (CZeServices* main = Services(); main && m_pUFile && m_pUFile->m_recording.IsEmpty() &&
-                                                main->NetworkOn()) {
+                                                NetworkOn(*main)) {
         main->Transfers().DownloadData(
             Utf8ToCp949("녹음파일"),
-            RecDownloadUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery(), 1),
+            RecDownloadUrl(StudyServer(*main), main->StudyInfo(), 1, m_pUFile->BuildIndexQuery(), 1),
             m_pUFile->m_recording);
     }
     m_nCurItem = m_nItemCount > 0 ? 0 : -1;
@@ -88,20 +89,20 @@ void CVsRecPage::ActivatePage(int flag) {
         KillTimer(kTimerRec);
         AbandonRecording();
         if (main) {
-            main->m_player.Close();
-            main->m_player2.Close();
+            main->Player().Close();
+            main->Player2().Close();
         }
         UpdateButtons();
         return;
     }
     if (main) {
-        main->m_player.Close();
-        main->m_player2.Close();
+        main->Player().Close();
+        main->Player2().Close();
     }
     m_nTtsWord = -1;
     if (m_pUFile && m_pUFile->m_bRecordingDone) {
         m_bCompleted = 1;
-        if (main && !m_pUFile->m_recording.IsEmpty()) main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
+        if (main && !m_pUFile->m_recording.IsEmpty()) main->Player().OpenDataFile(m_pUFile->m_recording, 1);
         UpdateButtons();
         update();
     } else if (m_nItemCount > 0) {
@@ -116,24 +117,37 @@ void CVsRecPage::ActivatePage(int flag) {
 
 void CVsRecPage::SelectItem(int index, int) {
     m_nCurItem = index;
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     if (m_bAutoPlay) SpeakWord();
     UpdateButtons();
     update();
 }
 
-void CVsRecPage::SpeakWord() {
+bool CVsRecPage::SynthesiseWord() {
     CZeServices* main = Services();
-    if (!main || !m_pFile) return;
+    if (!main || !m_pFile) return false;
     const CVcWord* word = m_pFile->GetWord(m_nCurItem);
-    if (!word) return;
+    if (!word) return false;
     if (!m_speech.HasData() || m_nTtsWord != m_nCurItem) {
         m_speech.FreeSpeechBuffer();
         m_nTtsWord = -1;
-        if (!main->Transfers().Speak(main->GetTts(), word->GetField(1), m_speech) || !m_speech.HasData()) return;
+        if (!main->Transfers().Speak(main->GetTts(), word->GetField(1), m_speech) || !m_speech.HasData()) return false;
         m_nTtsWord = m_nCurItem;
     }
-    if (main->m_player.OpenBuffer(m_speech, 0)) main->m_player.Play(0);
+    return true;
+}
+
+void CVsRecPage::SpeakWord() {
+    CZeServices* main = Services();
+    if (!main || !SynthesiseWord()) return;
+    if (main->Player().OpenBuffer(m_speech, 0)) main->Player().Play(0);
+}
+
+bool CVsRecPage::GetModelVoice(CModelVoice* out) {
+    // The word as the page speaks it (the page's speech buffer when it holds the word).
+    if (!SynthesiseWord()) return false;
+    out->bytes.assign(m_speech.m_pData, m_speech.m_pData + m_speech.m_nSize);
+    return true;
 }
 
 void CVsRecPage::UpdateButtons() {
@@ -152,6 +166,7 @@ void CVsRecPage::UpdateButtons() {
     EnableButton(IDC_PLAY, play);
     EnableButton(IDC_PAUSE, play);
     EnableButton(IDC_STOP, play);
+    UpdateCompareButton();
 }
 
 bool CVsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {
@@ -167,10 +182,10 @@ int CVsRecPage::CompleteRecording() {
     // when the upload is refused).
     std::string kept;
     if (main) {
-        main->m_player.OpenDataFile(m_pUFile->m_recording, 1);
-        if (main->NetworkOn() && main->m_studyInfo.m_nEditable) {
-            const CNetResult up = main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(main->StudyServer()),
-                                                           RecUploadName(main->m_studyInfo, 1, 1),
+        main->Player().OpenDataFile(m_pUFile->m_recording, 1);
+        if (NetworkOn(*main) && main->StudyInfo().m_nEditable) {
+            const CNetResult up = main->Transfers().Upload(Utf8ToCp949("녹음파일"), RecUploadUrl(StudyServer(*main)),
+                                                           RecUploadName(main->StudyInfo(), 1, 1),
                                                            m_pUFile->m_recording, StudyMsg::RecUploadFailed);
             if (!up) {
                 MessageBox(UploadFailed(), MB_OK);

@@ -26,6 +26,8 @@ public:
 
     // Speaks the current word (field 1), synthesised once per word; silent on failure.
     void SpeakWord();
+    // m_speech holds the current word, synthesised when it did not; false on failure.
+    bool SynthesiseWord();
 
     CZeVsFile* m_pFile = nullptr;
     CZeVsUFile* m_pUFile = nullptr;
@@ -39,6 +41,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void ReadItem() override { SpeakWord(); }
+    bool GetModelVoice(CModelVoice* out) override;
     bool StoreJoinedRecording(const std::filesystem::path& path, long long size) override;
     QRect GetTimeRect() const override { return kTimeBox; }
 

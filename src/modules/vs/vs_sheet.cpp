@@ -29,8 +29,8 @@ CVsSheet::CVsSheet(CZeServices& services) : CZeSheet(services) {
 int CVsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_vsFile;
-    m_pUFile = &main->m_vsUFile;
+    m_pFile = &m_vsFile;
+    m_pUFile = &m_vsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;
@@ -85,11 +85,11 @@ void CVsSheet::ReportCompletion(const std::string& behind) {
     for (int t = 1; t <= m_pFile->GetTestCount(); ++t)
         if (m_pUFile->GetScore(t) < 0) return;
     CZeServices* main = Services();
-    if (!main || !main->m_studyInfo.m_nEditable) return;
-    if (!main->NetworkOn()) return;
+    if (!main || !main->StudyInfo().m_nEditable) return;
+    if (!NetworkOn(*main)) return;
     const CNetResult sent =
         main->Transfers().Report(Utf8ToCp949("학습완료"),
-                                 StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 1, m_pUFile->BuildIndexQuery()),
+                                 StudyCompleteUrl(StudyServer(*main), main->StudyInfo(), 1, m_pUFile->BuildIndexQuery()),
                                  StudyMsg::CompleteFailed, behind);
     if (!sent && sent.m_failure) MessageBox(StudyMessage(*sent.m_failure), MB_OK);
 }

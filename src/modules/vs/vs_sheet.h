@@ -3,12 +3,11 @@
 // at their right edge and tells the study server when the unit is complete.
 #pragma once
 #include "ui/bitmap.h"
+#include "data/vs_records.h"
 #include "ui/sheet.h"
 
 #include <string>
 
-class CZeVsFile;
-class CZeVsUFile;
 class QPainter;
 
 // What row k of the word list shows: the word's index (-1 for an empty row), its
@@ -26,7 +25,7 @@ public:
 
     explicit CVsSheet(CZeServices& services);
 
-    // Binds the main window's VS lesson and result records, then InitPage on pages 0..2.
+    // Binds the sheet's own VS lesson and result holder, then InitPage on pages 0..2.
     int Load() override;
     // Nonzero when the lesson holds at least one word.
     int HasData() override;
@@ -42,6 +41,10 @@ public:
     // recording upload the notice must not overtake (see CZeTransferRunner::Report).
     void ReportCompletion(const std::string& behind = std::string());
 
+    // The module's lesson record and result holder, filled by the module's load step;
+    // Load points m_pFile and m_pUFile (the pages' way in) at them.
+    CZeVsFile m_vsFile;
+    CZeVsUFile m_vsUFile;
     CZeVsFile* m_pFile = nullptr;
     CZeVsUFile* m_pUFile = nullptr;
 

@@ -146,7 +146,7 @@ void CVsStudyPage::ActivatePage(int flag) {
         m_bPlaying = 0;
         m_dwDeadline = 0;
         SetHighlight(IDC_PLAY, false);
-        if (main) main->m_player.Close();
+        if (main) main->Player().Close();
         KillTimer(kTimerDeadline);
         KillTimer(kTimerOther);
         KillTimer(kTimerMove);
@@ -223,10 +223,10 @@ void CVsStudyPage::SpeakWord() {
         }
     }
     if (haveAudio) {
-        main->m_player.Close();
-        if (main->m_player.OpenBuffer(m_speech.m_pData, static_cast<size_t>(m_speech.m_nSize), 0)) {
-            length = static_cast<int>(std::min<unsigned>(main->m_player.m_nLength, 3600u * 1000u));
-            main->m_player.Play(0);
+        main->Player().Close();
+        if (main->Player().OpenBuffer(m_speech.m_pData, static_cast<size_t>(m_speech.m_nSize), 0)) {
+            length = static_cast<int>(std::min<unsigned>(main->Player().m_nLength, 3600u * 1000u));
+            main->Player().Play(0);
         }
     }
     m_nLastAudioMs = length;
@@ -242,7 +242,7 @@ TickMs CVsStudyPage::ComputeDeadline(int audioMs) const {
 }
 
 void CVsStudyPage::OnDeadline() {
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     m_dwDeadline = 0;
     const bool more = m_nRepeat == kEndlessRepeat || m_nRepeatDone + 1 < m_nRepeat;
     if (m_nGroup == 1 || m_nRepeat == 1) {
@@ -291,7 +291,7 @@ void CVsStudyPage::OnDeadline() {
 
 void CVsStudyPage::PausePlayback() {
     m_bPlaying = 0;
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     m_dwDeadline = 0;
     SetHighlight(IDC_PLAY, false);
 }

@@ -236,7 +236,7 @@ bool CVsTestPage::HasQuestion() const {
 
 bool CVsTestPage::IsStrict() const {
     CZeServices* main = Services();
-    return !m_bDone && main && main->m_studyInfo.m_nEditable != 0;
+    return !m_bDone && main && main->StudyInfo().m_nEditable != 0;
 }
 
 template <class F>
@@ -257,7 +257,7 @@ void CVsTestPage::OnTimersHeld(TickMs spent) {
 bool CVsTestPage::NetworkOn() const {
     // A page without a window keeps the setting's default (on).
     CZeServices* main = Services();
-    return !main || main->NetworkOn();
+    return !main || ::NetworkOn(*main);
 }
 
 int CVsTestPage::PageMessageBox(const std::string& textCp949, unsigned type) {
@@ -287,7 +287,7 @@ void CVsTestPage::ActivatePage(int flag) {
         UpdateControls();
         return;
     }
-    if (CZeServices* main = Services()) main->m_player.Stop();
+    if (CZeServices* main = Services()) main->Player().Stop();
     m_order.clear();
     KillTimer(kTimerId);
     // Nothing left over may act when the page is shown again.
@@ -311,7 +311,7 @@ void CVsTestPage::SelectTest(int t, int forced) {
     if (!m_pFile || t > TestCount()) return;
     if (t == m_nCurTest && !forced) return;
     CZeServices* main = Services();
-    if (main) main->m_player.Stop();
+    if (main) main->Player().Stop();
     if (!forced && m_nCurTest > 0 && t != m_nCurTest && t > 0 && !m_bDone) {
         // A later test waits until the open one is finished.
         if (t > m_nCurTest && NetworkOn()) return;
@@ -436,11 +436,11 @@ void CVsTestPage::FinishTest() {
     // The counters show the last answer before any message about sending it.
     UpdateControls();
     repaint();
-    if (main && main->MayReport()) {
+    if (main && MayReport(*main)) {
         const std::string index = m_pUFile ? m_pUFile->BuildIndexQuery() : std::string();
         const CNetResult sent = main->Transfers().Report(
             Utf8ToCp949("테스트결과"),
-            VsTestResultUrl(main->StudyServer(), main->m_studyInfo, index, m_nCurTest, m_nRight, m_strLastAnswerText),
+            VsTestResultUrl(StudyServer(*main), main->StudyInfo(), index, m_nCurTest, m_nRight, m_strLastAnswerText),
             StudyMsg::ResultSendFailed);
         if (!sent && sent.m_failure) MessageBox(StudyMessage(*sent.m_failure), MB_OK);
     }
@@ -483,10 +483,10 @@ void CVsTestPage::SpeakQuestion() {
         }
     }
     if (m_speech.HasData()) {
-        main->m_player.Close();
-        if (main->m_player.OpenBuffer(m_speech.m_pData, static_cast<size_t>(m_speech.m_nSize), 0)) {
-            const TickMs length = std::min<unsigned>(main->m_player.m_nLength, 3600u * 1000u);
-            main->m_player.Play(0);
+        main->Player().Close();
+        if (main->Player().OpenBuffer(m_speech.m_pData, static_cast<size_t>(m_speech.m_nSize), 0)) {
+            const TickMs length = std::min<unsigned>(main->Player().m_nLength, 3600u * 1000u);
+            main->Player().Play(0);
             m_dwSoundEnd = TickCount() + length + 500;
         }
     }
@@ -668,8 +668,8 @@ void CVsTestPage::DrawPage(QPainter& dc) {
         }
         if (m_nSelected >= 1 && m_nSelected <= 4 && m_nSelected <= static_cast<int>(m_choices.size())) {
             const QRect cell = NumberCell(m_nSelected - 1);
-            const QSize size = main->m_bmpCheck.GetBitmapSize();
-            main->m_bmpCheck.DrawTransparent(dc, cell.center().x() - size.width() / 2 - 10,
+            const QSize size = main->BmpCheck().GetBitmapSize();
+            main->BmpCheck().DrawTransparent(dc, cell.center().x() - size.width() / 2 - 10,
                                              cell.center().y() - size.height() / 2, QColor(192, 192, 192));
         }
     }
@@ -680,7 +680,7 @@ void CVsTestPage::DrawPage(QPainter& dc) {
             right = m_nQuestion < static_cast<int>(m_results.size()) && m_results[static_cast<size_t>(m_nQuestion)] == 1;
         else
             right = m_nSelected == m_nCorrectChoice;
-        (right ? main->m_bmpRight : main->m_bmpWrong).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
+        (right ? main->BmpRight() : main->BmpWrong()).DrawBitmap(dc, kMarkAt.x(), kMarkAt.y());
     }
     if (m_nRemainingMs > 0) {
         const int seconds = (m_nRemainingMs + 999) / 1000;

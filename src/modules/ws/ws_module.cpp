@@ -3,6 +3,7 @@
 #include "data/ws_records.h"
 #include "modules/module_load.h"
 #include "modules/study_answer_rules.h"
+#include "modules/ws/ws_rules.h"
 #include "modules/ws/ws_sheet.h"
 #include "settings/study_info.h"
 #include "settings/config.h"
@@ -15,6 +16,9 @@ namespace {
 class CWsModule : public CZeModule {
   public:
     int Index() const override { return MODULE_WS; }
+    std::string Code() const override { return "WS"; }
+    int ButtonId() const override { return 1011; }
+    int ButtonBitmap() const override { return 134; }
 
     std::string PageTitle(int page) const override {
         static const char* const titles[] = {
@@ -27,36 +31,42 @@ class CWsModule : public CZeModule {
 
     CZeSheet* CreateSheet(CZeServices& services) const override { return new CWsSheet(services); }
 
-    int StartPage(CZeServices& s, int requested, bool& firstDisabled) const override {
-        return WsStartPage(s.m_wsFile, s.m_studyInfo.m_bReviewer != 0, requested, firstDisabled);
+    int StartPage(CZeServices& s, CZeSheet& sheet, int requested, bool& firstDisabled) const override {
+        auto* own = dynamic_cast<CWsSheet*>(&sheet);
+        if (!own) return requested;
+        CWsSheet& sh = *own;
+        return WsStartPage(sh.m_wsFile, s.StudyInfo().m_bReviewer != 0, requested, firstDisabled);
     }
 
-    int LoadFiles(CZeServices& s, const std::filesystem::path& folder) const override {
+    int LoadFiles(CZeServices& s, CZeSheet& sheet, const std::filesystem::path& folder) const override {
+        auto* own = dynamic_cast<CWsSheet*>(&sheet);
+        if (!own) return 0;
+        CWsSheet& sh = *own;
         // Loaded only when every step went through, so a failed lesson or result fetch is
         // tried again at the next attempt.
-        if (s.m_wsUFile.m_bLoaded && s.m_wsFile.HasContent()) return 1;
-        if (!s.NetworkOn()) {
-            if (!s.m_wsFile.LoadFile(folder / LessonFileName(MODULE_WS))) return 0;
-            s.m_wsUFile.m_bLoaded = 1;
+        if (sh.m_wsUFile.m_bLoaded && sh.m_wsFile.HasContent()) return 1;
+        if (!NetworkOn(s)) {
+            if (!sh.m_wsFile.LoadFile(folder / LessonFileName(MODULE_WS))) return 0;
+            sh.m_wsUFile.m_bLoaded = 1;
             return 1;
         }
         CArgParse parse;
-        if (!FetchStudyDownload(s, MODULE_WS, parse, s.m_wsUFile)) return 0;
+        if (!FetchStudyDownload(s, MODULE_WS, parse, sh.m_wsUFile)) return 0;
         const CWsStudyAnswer answer = ReadWsStudyAnswer(parse);
-        if (!FetchLessonFile(s, folder, MODULE_WS, s.m_wsUFile, s.m_wsFile)) return 0;
+        if (!FetchLessonFile(s, folder, MODULE_WS, sh.m_wsUFile, sh.m_wsFile)) return 0;
         if (const int resultNo = WsResultFileNo(answer); resultNo > 0) {
             const std::filesystem::path path = folder / WsResultFileName();
             const std::string url =
-                WnsDownloadUrl(s.StudyServer(), s.m_studyInfo, s.m_wsUFile.BuildIndexQuery(), resultNo);
+                WnsDownloadUrl(StudyServer(s), s.StudyInfo(), sh.m_wsUFile.BuildIndexQuery(), resultNo);
             if (!s.Transfers().DownloadFile(Utf8ToCp949("W&S 결과파일"), url, path)) {
                 ShowStudyMessage(StudyMsg::WsResultFailed);
                 return 0;
             }
-            if (!s.m_wsUFile.LoadArchiveFile(path)) ShowStudyMessage(StudyMsg::WsResultBad);
+            if (!sh.m_wsUFile.LoadArchiveFile(path)) ShowStudyMessage(StudyMsg::WsResultBad);
             if (s.Config().m_bAutoDelete) RemoveQuietly(path);
         }
-        ApplyWsStudyAnswer(answer, s.m_wsUFile);
-        s.m_wsUFile.m_bLoaded = 1;
+        ApplyWsStudyAnswer(answer, sh.m_wsUFile);
+        sh.m_wsUFile.m_bLoaded = 1;
         return 1;
     }
 };

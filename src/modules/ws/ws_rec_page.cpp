@@ -14,6 +14,8 @@
 #include "ui/font.h"
 #include "ui/qt_text.h"
 #include "ui/text_draw.h"
+#include "ui/services.h"
+#include "ui/voice_compare_view.h"
 #include "ui/word_draw.h"
 
 #include <QPainter>
@@ -28,6 +30,8 @@ const QRect CWsRecPage::kTextArea(QPoint(18, 105), QPoint(848, 653));
 namespace {
 // The base places buttons given in main-window coordinates.
 constexpr int kPageLeft = 151, kPageTop = 27;
+// The longest text the compare view has spoken as the model voice.
+constexpr size_t kWsMaxSpokenBytes = 4096;
 } // namespace
 
 CWsRecPage::CWsRecPage() = default;
@@ -43,7 +47,7 @@ bool CWsRecPage::OnInitDialog() {
         {IDC_COMPLETE, 302, 568, 674}, {IDC_PLAY, 304, 682, 674},      {IDC_PAUSE, 303, 733, 674},
         {IDC_STOP, 301, 785, 674},
     };
-    if (!AddImageButtons(buttons)) return false;
+    if (!AddImageButtons(buttons) || !AddCompareButton(124, 674)) return false;
     UpdateButtons();
     return true;
 }
@@ -128,6 +132,7 @@ void CWsRecPage::UpdateButtons() {
     EnableButton(IDC_PLAY, play);
     EnableButton(IDC_PAUSE, play);
     EnableButton(IDC_STOP, play);
+    UpdateCompareButton();
     const bool textAllowed = m_pFile && m_pFile->m_bRecTextAllowed;
     EnableButton(IDC_SHOW_TEXT, textAllowed, m_bShowText != 0);
     EnableButton(IDC_TEACHER_REVISION, m_pFile && m_pFile->m_bRecTeacherViewAllowed);
@@ -198,11 +203,28 @@ void CWsRecPage::ToggleTeacherView() {
 }
 
 qintptr CWsRecPage::OnMessage(unsigned msg, quintptr wParam, qintptr lParam) {
-    if (msg == WM_MODELESS_CLOSED && wParam == 1) {
-        m_teacherView.OnClosedNotice(lParam);
-        return 0;
-    }
+    if (msg == WM_MODELESS_CLOSED && wParam == 1 && m_teacherView.OnClosedNotice(lParam)) return 0;
     return CRecPage::OnMessage(msg, wParam, lParam);
+}
+
+bool CWsRecPage::GetModelVoice(CModelVoice* out) {
+    // The lesson has no native voice for the corrected text: it is spoken through the
+    // text-to-speech service, once per text.
+    if (!m_pUFile) return false;
+    const std::string text = JoinSegments(BuildSegments(m_pUFile->m_strDraft, m_pUFile->m_corrections, true));
+    if (text.size() > kWsMaxSpokenBytes) {
+        out->message = QString::fromUtf8("문장이 너무 길어 원어민 음성을 만들 수 없습니다.");
+        return false;
+    }
+    if (!m_model.HasData() || text != m_strModelText) {
+        CZeServices* main = Services();
+        m_model.FreeSpeechBuffer();
+        m_strModelText.clear();
+        if (!main || !main->Transfers().Speak(main->GetTts(), text, m_model) || !m_model.HasData()) return false;
+        m_strModelText = text;
+    }
+    out->bytes.assign(m_model.m_pData, m_model.m_pData + m_model.m_nSize);
+    return true;
 }
 
 bool CWsRecPage::StoreJoinedRecording(const fs::path& path, long long size) {

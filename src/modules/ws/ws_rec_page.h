@@ -6,6 +6,7 @@
 #pragma once
 #include "modules/ws/ws_segment_rules.h"
 #include "ui/modeless_dialog.h"
+#include "audio/speech_buffer.h"
 #include "ui/rec_page.h"
 
 #include <QRect>
@@ -48,7 +49,11 @@ class CWsRecPage : public CRecPage {
     bool StoreJoinedRecording(const std::filesystem::path& path, long long size) override;
     // No time display: the running length repaints nothing.
     QRect GetTimeRect() const override { return QRect(); }
+    bool GetModelVoice(CModelVoice* out) override;
 
   private:
     QFont TextFont() const;
+    // The corrected text spoken for the compare view, and the text it was made from.
+    SpeechBuffer m_model;
+    std::string m_strModelText;
 };

@@ -1,5 +1,6 @@
 #include "modules/ws/ws_rules.h"
 
+#include "modules/study_answer_rules.h"
 #include "data/ws_records.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
@@ -98,6 +99,38 @@ int FirstUnchangedCheck(const CWsRevision& working, const CWsRevision& sources,
 WsFeedbackAsk FeedbackQuestion(const std::string& text, int score) {
     if (score < 0) return WsFeedbackAsk::kNothing;
     return text.empty() ? WsFeedbackAsk::kEmptyText : WsFeedbackAsk::kConfirmText;
+}
+
+CWsStudyAnswer ReadWsStudyAnswer(const CArgParse& parse) {
+    CWsStudyAnswer a;
+    a.m_nStudy1 = StudyAnswerInt(parse, "Study1");
+    a.m_nStudy2 = StudyAnswerInt(parse, "Study2");
+    a.m_nStudy3 = StudyAnswerInt(parse, "Study3");
+    a.m_nRecording = StudyAnswerInt(parse, "Recording");
+    return a;
+}
+
+int WsResultFileNo(const CWsStudyAnswer& answer) {
+    if (answer.m_nStudy2 >= 1) return answer.m_nStudy2 + 1;
+    if (answer.m_nStudy1 >= 0) return 1;
+    return 0;
+}
+
+void ApplyWsStudyAnswer(const CWsStudyAnswer& answer, CZeWsUFile& holder) {
+    holder.Study1 = answer.m_nStudy1;
+    holder.Study2 = answer.m_nStudy2;
+    holder.Study3 = answer.m_nStudy3;
+    holder.Recording = answer.m_nRecording;
+}
+
+int WsStartPage(const CZeWsFile& lesson, bool reviewer, int requested, bool& firstDisabled) {
+    firstDisabled = false;
+    if (lesson.m_bCheckup == 0) {
+        firstDisabled = true;
+        if (requested == 0) requested = 1;
+    }
+    if (reviewer) requested = 2;
+    return requested;
 }
 
 std::string WsRevisionWaitingNote(int stage, bool reviewer) {

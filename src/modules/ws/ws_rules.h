@@ -3,12 +3,15 @@
 // the check-up text and its scoring, the draft as it is stored, the learner's
 // corrections and the feedback dialog's question. Plain functions on CP949 text.
 #pragma once
+#include "text/arg_parse.h"
 #include "layout/word_layout.h"
 
 #include <string>
 #include <vector>
 
 class CWsRevision;
+class CZeWsFile;
+class CZeWsUFile;
 
 // The WS pages in sheet order.
 enum WsPage { kWsCheckupPage = 0, kWsDraftPage = 1, kWsRevisionPage = 2, kWsRecPage = 3 };
@@ -66,6 +69,23 @@ enum class WsFeedbackAsk { kNothing, kEmptyText, kConfirmText };
 // What the feedback dialog's OK asks: nothing for a negative score, else the question
 // for an empty or for a written feedback text.
 WsFeedbackAsk FeedbackQuestion(const std::string& text, int score);
+
+// ---- The load step and where the module opens.
+struct CWsStudyAnswer {
+    int m_nStudy1 = 0;
+    int m_nStudy2 = 0;
+    int m_nStudy3 = 0;
+    int m_nRecording = 0;
+};
+CWsStudyAnswer ReadWsStudyAnswer(const CArgParse& parse);
+// Which WS result file the learner's work comes from: Study2 + 1 once a draft stage
+// exists (Study2 >= 1), else 1 when the check-up was taken (Study1 >= 0), else 0 (none).
+int WsResultFileNo(const CWsStudyAnswer& answer);
+// The flags into the holder once everything was fetched.
+void ApplyWsStudyAnswer(const CWsStudyAnswer& answer, CZeWsUFile& holder);
+// Where WS opens: without a check-up the first page is disabled and page 0 becomes
+// page 1; a reviewer always lands on the revision page (2).
+int WsStartPage(const CZeWsFile& lesson, bool reviewer, int requested, bool& firstDisabled);
 
 // What the revision page says while it has no text to show: to a learner at stage 0 or 1
 // that the teacher is marking the draft, to a reviewer at stage 0 that the learner has not

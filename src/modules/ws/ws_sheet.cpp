@@ -44,8 +44,8 @@ CWsSheet::CWsSheet(CZeServices& services) : CZeSheet(services) {
 int CWsSheet::Load() {
     CZeServices* main = Services();
     if (!main) return 0;
-    m_pFile = &main->m_wsFile;
-    m_pUFile = &main->m_wsUFile;
+    m_pFile = &m_wsFile;
+    m_pUFile = &m_wsUFile;
     for (int i = 0; i < GetPageCount(); ++i)
         if (CZePage* page = GetPage(i)) page->InitPage();
     return 1;
@@ -69,7 +69,7 @@ bool CWsSheet::MayUploadResult() const {
 int CWsSheet::UploadResultFile(int n, const std::vector<std::string>& thenReports) {
     CZeServices* main = Services();
     if (!main || !m_pUFile || !MayUploadResult()) return 0;
-    const CStudyInfo& info = main->m_studyInfo;
+    const CStudyInfo& info = main->StudyInfo();
     const fs::path path = WorkFolder() / "ws";
     if (!m_pUFile->StoreArchiveFile(path)) {
         MessageBox(StudyMessage(StudyMsg::WsFileNotWritten), MB_OK);
@@ -80,7 +80,7 @@ int CWsSheet::UploadResultFile(int n, const std::vector<std::string>& thenReport
         MessageBox(StudyMessage(StudyMsg::WsUploadFailed), MB_OK);
         return 0;
     }
-    return Judge(main->Transfers().Upload(What("결과파일"), WnsUploadUrl(main->StudyServer()),
+    return Judge(main->Transfers().Upload(What("결과파일"), WnsUploadUrl(StudyServer(*main)),
                                           WsTestUploadName(info, n), file, StudyMsg::WsUploadFailed, thenReports))
                ? 1
                : 0;
@@ -90,7 +90,7 @@ int CWsSheet::ReportCheckup(int score) {
     CZeServices* main = Services();
     if (!main || !m_pUFile) return 0;
     const std::string url =
-        WsCheckupResultUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
+        WsCheckupResultUrl(StudyServer(*main), main->StudyInfo(), m_pUFile->BuildIndexQuery(), score);
     // The check-up report follows its result file: kept behind it when that waits.
     if (!UploadResultFile(1, {url})) return 0;
     return Judge(main->Transfers().Report(What("결과"), url, StudyMsg::CheckupFailed)) ? 1 : 0;
@@ -100,7 +100,7 @@ std::string CWsSheet::StudyCompleteUrlIfDue() const {
     CZeServices* main = Services();
     if (!main || !m_pUFile) return std::string();
     if (!WsMayReportComplete(m_pUFile->Recording, m_pUFile->Study2, NetworkOn())) return std::string();
-    return StudyCompleteUrl(main->StudyServer(), main->m_studyInfo, 4, m_pUFile->BuildIndexQuery());
+    return StudyCompleteUrl(StudyServer(*main), main->StudyInfo(), 4, m_pUFile->BuildIndexQuery());
 }
 
 void CWsSheet::ReportStudyComplete() {
@@ -113,7 +113,7 @@ void CWsSheet::ReportStudyComplete() {
 std::string CWsSheet::FeedbackUrl(int score) const {
     CZeServices* main = Services();
     if (!main || !m_pUFile) return std::string();
-    return WsFeedbackUrl(main->StudyServer(), main->m_studyInfo, m_pUFile->BuildIndexQuery(), score);
+    return WsFeedbackUrl(StudyServer(*main), main->StudyInfo(), m_pUFile->BuildIndexQuery(), score);
 }
 
 int CWsSheet::ReportFeedback(int score) {
@@ -126,32 +126,32 @@ int CWsSheet::ReportFeedback(int score) {
 // ---- The window
 
 CZeMCIPlayer* CWsSheet::Player() const {
-    return Services() ? &Services()->m_player : nullptr;
+    return Services() ? &Services()->Player() : nullptr;
 }
 CZeMCIPlayer* CWsSheet::Player2() const {
-    return Services() ? &Services()->m_player2 : nullptr;
+    return Services() ? &Services()->Player2() : nullptr;
 }
 CZeRecorder* CWsSheet::Recorder() const {
-    return Services() ? &Services()->m_recorder : nullptr;
+    return Services() ? &Services()->Recorder() : nullptr;
 }
 
 const CStudyInfo& CWsSheet::Info() const {
     static const CStudyInfo none;
-    return Services() ? Services()->m_studyInfo : none;
+    return Services() ? Services()->StudyInfo() : none;
 }
 
 bool CWsSheet::IsReviewer() const {
     return Info().m_bReviewer != 0;
 }
 bool CWsSheet::NetworkOn() const {
-    return Services() && Services()->NetworkOn();
+    return Services() && ::NetworkOn(*Services());
 }
 
 bool CWsSheet::DownloadRecording() {
     CZeServices* main = Services();
     if (!main || !m_pUFile || !NetworkOn()) return false;
     return main->Transfers().DownloadData(
-        What("녹음파일"), RecDownloadUrl(main->StudyServer(), Info(), 4, m_pUFile->BuildIndexQuery(), 1),
+        What("녹음파일"), RecDownloadUrl(StudyServer(*main), Info(), 4, m_pUFile->BuildIndexQuery(), 1),
         m_pUFile->m_recording);
 }
 
@@ -162,13 +162,13 @@ bool CWsSheet::UploadRecording() {
     std::vector<std::string> then;
     if (const std::string complete = StudyCompleteUrlIfDue(); !complete.empty()) then.push_back(complete);
     return main->Transfers()
-        .Upload(What("녹음파일"), RecUploadUrl(main->StudyServer()), RecUploadName(Info(), 4, 1),
+        .Upload(What("녹음파일"), RecUploadUrl(StudyServer(*main)), RecUploadName(Info(), 4, 1),
                 m_pUFile->m_recording, StudyMsg::RecUploadFailed, then)
         .m_bOk;
 }
 
 void CWsSheet::OpenGCheckPage(const std::string& code) {
-    if (CZeServices* main = Services()) OpenInBrowser(GCheckPopupUrl(main->StudyServer(), code));
+    if (CZeServices* main = Services()) OpenInBrowser(GCheckPopupUrl(StudyServer(*main), code));
 }
 
 fs::path CWsSheet::ProgramFolder() const {
@@ -180,5 +180,5 @@ fs::path CWsSheet::UserConfigFolder() const {
 }
 
 fs::path CWsSheet::WorkFolder() const {
-    return Services() ? Services()->m_player.WorkFolder() : fs::path(".");
+    return Services() ? Services()->Player().WorkFolder() : fs::path(".");
 }

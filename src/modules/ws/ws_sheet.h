@@ -3,6 +3,7 @@
 // and teacher as numbered result files. The sheet makes the module's uploads and reports
 // and is where its pages reach the window's services (players, session, transfers).
 #pragma once
+#include "data/ws_records.h"
 #include "ui/sheet.h"
 
 #include <filesystem>
@@ -13,8 +14,6 @@ class CZeDataFile;
 class CZeMCIPlayer;
 class CZeRecorder;
 class CZeServices;
-class CZeWsFile;
-class CZeWsUFile;
 class CStudyInfo;
 enum class StudyMsg;
 
@@ -22,7 +21,7 @@ class CWsSheet : public CZeSheet {
   public:
     explicit CWsSheet(CZeServices& services);
 
-    // Binds the main window's WS lesson and result record, then InitPage on pages 0..3.
+    // Binds the sheet's own WS lesson and result holder, then InitPage on pages 0..3.
     int Load() override;
     int HasData() override { return 1; }
 
@@ -71,6 +70,10 @@ class CWsSheet : public CZeSheet {
     std::filesystem::path ProgramFolder() const;
     std::filesystem::path UserConfigFolder() const;
 
+    // The module's lesson record and result holder, filled by the module's load step;
+    // Load points m_pFile and m_pUFile (the pages' way in) at them.
+    CZeWsFile m_wsFile;
+    CZeWsUFile m_wsUFile;
     CZeWsFile* m_pFile = nullptr;
     CZeWsUFile* m_pUFile = nullptr;
 

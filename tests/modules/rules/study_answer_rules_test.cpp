@@ -1,5 +1,9 @@
 // What each module's load step reads from the server's study_download answer.
 #include "modules/study_answer_rules.h"
+#include "modules/ls/ls_rules.h"
+#include "modules/ss/ss_rules.h"
+#include "modules/vs/vs_rules.h"
+#include "modules/ws/ws_rules.h"
 
 #include "data/ls_records.h"
 #include "data/ss_records.h"
