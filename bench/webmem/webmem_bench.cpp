@@ -16,6 +16,8 @@
 // QTWEBENGINE_DISABLE_SANDBOX=1 (set for the children here when running as root).
 #include <benchmark/benchmark.h>
 
+#include "support/bench_child.h"
+
 #include <X11/Xlib.h>
 
 #include <arpa/inet.h>
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -56,44 +59,6 @@ constexpr int kSettleMs = 1500;  // after a page was fetched, for it to load and
 constexpr int kQuietMs = 3000;   // before a memory reading
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-struct Child {
-    pid_t pid = -1;
-    int in = -1;   // the write end of its standard input (when asked for)
-    int out = -1;  // the read end of its standard output
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log,
-            bool withInput = false) {
-    Child child;
-    int out[2], in[2] = {-1, -1};
-    if (pipe2(out, O_CLOEXEC) != 0) return child;
-    if (withInput && pipe2(in, O_CLOEXEC) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (withInput) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    if (!log.empty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<char*> a, e;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) == 0) {
-        child.pid = pid;
-        child.out = out[0];
-        child.in = in[1];
-    } else {
-        ::close(out[0]);
-        if (withInput) ::close(in[1]);
-    }
-    ::close(out[1]);
-    if (withInput) ::close(in[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
 
 // Runs a short command to its end; its standard output.
 std::string RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -275,20 +240,6 @@ bool ReadLineStarting(const Child& child, const std::string& prefix, int timeout
     return false;
 }
 
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
 // What the close box in the window's title bar does: asks the window's owner to close it
 // (WM_DELETE_WINDOW). There is no window manager on the benchmark's display to do it.
 bool AskToClose(const std::string& display, unsigned long window) {
@@ -329,6 +280,20 @@ struct Page {
 const Page kPages[3] = {{"RC", 15, 178, "/Rc_onlineStudy.asp"},
                         {"SS lecture", 15, 106, "/SS_Lect_OnlineStudy.asp"},
                         {"dictionary", 20, 585, "/small_index.nhn"}};
+
+// The three pages in turn (show(k) shows page k % 3), a reading, `switches` more, a
+// second reading.
+bool Walk(int switches, const std::function<bool(int)>& show, pid_t pid, Memory& first, Memory& last) {
+    for (int k = 0; k < 3; ++k)
+        if (!show(k)) return false;
+    Sleep(kQuietMs);
+    first = TreeMemory(pid);
+    for (int k = 3; k < 3 + switches; ++k)
+        if (!show(k)) return false;
+    Sleep(kQuietMs);
+    last = TreeMemory(pid);
+    return true;
+}
 
 class CStage {
   public:
@@ -477,17 +442,7 @@ class CStage {
             Sleep(kSettleMs);
             return true;
         };
-        bool ok = true;
-        for (int k = 0; k < 3 && ok; ++k) ok = show(k);
-        if (ok) {
-            Sleep(kQuietMs);
-            first = TreeMemory(player.pid);
-        }
-        for (int k = 3; k < 3 + switches && ok; ++k) ok = show(k);
-        if (ok) {
-            Sleep(kQuietMs);
-            last = TreeMemory(player.pid);
-        }
+        const bool ok = Walk(switches, show, player.pid, first, last);
         Stop(player);
         return ok;
     }
@@ -505,17 +460,7 @@ class CStage {
             Sleep(kSettleMs);
             return true;
         };
-        bool ok = true;
-        for (int k = 0; k < 3 && ok; ++k) ok = show(k);
-        if (ok) {
-            Sleep(kQuietMs);
-            first = TreeMemory(bare.pid);
-        }
-        for (int k = 3; k < 3 + switches && ok; ++k) ok = show(k);
-        if (ok) {
-            Sleep(kQuietMs);
-            last = TreeMemory(bare.pid);
-        }
+        const bool ok = Walk(switches, show, bare.pid, first, last);
         Stop(bare);
         return ok;
     }
