@@ -287,16 +287,17 @@ void CMainDlg::OpenModule(int module, int startPage) {
     m_nCurModule = module;
     CZeSheet* previous = m_pCurSheet;
     if (previous && previous != target) previous->Hide();
-    // The caption names the new page before its activation can show a box.
+    // The caption, the module button and the page column name the new page before its
+    // activation can show a box.
     SetTitle(TitleOf(module, startPage));
-    target->SetCurrentPage(startPage, 0);
-    target->Show();
     m_pCurSheet = target;
-
     UpdatePageButtons(module, startPage);
     if (firstDisabled)
         if (CKsImgButton* b = Button(IDC_PAGE0)) b->EnableButton(false);
     HighlightModuleButton(module);
+    HighlightPageButton(startPage);
+    target->SetCurrentPage(startPage, 0);
+    target->Show();
     ShowPage(startPage, 1);
 }
 
@@ -307,8 +308,9 @@ void CMainDlg::ShowPage(int page, int forced) {
         if (CZePage* p = m_pCurSheet->GetCurrentPage())
             if (!p->QueryStop(m_nCurModule, page)) return;
     }
-    // The caption names the new page before its activation can show a box.
+    // The caption and the page column name the new page before its activation can show a box.
     SetTitle(TitleOf(m_nCurModule, page));
+    HighlightPageButton(page);
     m_pCurSheet->SetCurrentPage(page, 1);
     HighlightPageButton(m_pCurSheet->m_nCurPage);
 }

@@ -135,8 +135,11 @@ CVoiceCompare CompareVoices(const CVoiceSignal& modelIn, const CVoiceSignal& tak
     CVoiceAlignment al;
     std::vector<float> bestMfcc;
     bool any = false;
+    // The analysis made the take's MFCCs with the unscaled filter bank already.
+    const std::vector<float> unscaled = r.take.mfcc;
     for (double warp : kWarpGrid) {
-        if (!ComputeMfcc(&r.take, warp)) return Fail(VoiceStatus::kUnreadable);
+        if (warp == 1.0) r.take.mfcc = unscaled;
+        else if (!ComputeMfcc(&r.take, warp)) return Fail(VoiceStatus::kUnreadable);
         CVoiceAlignment trial;
         if (!AlignDtw(r.model.mfcc.data() + r.model.spanBegin * kMfccCoefs, n,
                       r.take.mfcc.data() + r.take.spanBegin * kMfccCoefs, m, kMfccCoefs, &trial, cancel))

@@ -1059,11 +1059,15 @@ TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
     TestApp app({Session("20080619", "LS")}, [&](CMainDlg& dlg) {
         if (!dlg.GetSheet(MODULE_VS)) GTEST_SKIP() << "no VS sheet in this build";
         std::vector<std::pair<std::string, std::string>> boxes; // text, caption at that moment
+        std::vector<bool> lit;                                   // the page's button lit then
         SetMessageBoxHandler([&](const std::string& text, unsigned type) {
             // The LS study page asks before the learner leaves its open topic: yes, leave.
             if (type == MB_YESNO) return IDYES;
             boxes.emplace_back(text, dlg.m_strTitle);
             EXPECT_EQ(dlg.windowTitle().toStdString(), dlg.m_strTitle);
+            // The page column lights the page the box belongs to, not the one left.
+            lit.push_back(dlg.Button(CMainDlg::IDC_PAGE2)->GetHighlight() &&
+                          !dlg.Button(CMainDlg::IDC_PAGE0)->GetHighlight());
             return IDOK;
         });
         const std::string reminder =
@@ -1082,6 +1086,7 @@ TEST_F(PlayerRunTest, TheCaptionNamesTheNewPageBeforeItsActivationShowsABox) {
         dlg.SendCommand(CMainDlg::IDC_PAGE2);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1], std::make_pair(reminder, recording));
+        EXPECT_EQ(lit, (std::vector<bool>{true, true}));
         dlg.SendCommand(CMainDlg::IDC_PAGE0);
     });
     EXPECT_EQ(app.Run(), 0);
