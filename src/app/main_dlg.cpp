@@ -62,8 +62,8 @@ CMainDlg::CMainDlg(CTTSLib& tts, CConfig& config, QWidget* parent)
     SetTimerHold(&m_services.Transfers().TimerHold());
     for (const CZeModule* module : RegisteredModules()) {
         const int index = module->Index();
-        if (index >= 1 && index < static_cast<int>(m_sheets.size()) && !m_sheets[index])
-            m_sheets[index] = module->CreateSheet(m_services);
+        if (index >= static_cast<int>(m_sheets.size())) m_sheets.resize(index + 1, nullptr);
+        if (index >= 1 && !m_sheets[index]) m_sheets[index] = module->CreateSheet(m_services);
         m_buttonDefs.push_back({module->ButtonId(), module->ButtonBitmap(), kModuleButtonX,
                                 kModuleButtonTop + kModuleButtonStep * (index - 1)});
     }

@@ -78,7 +78,7 @@ public:
     std::string m_strTitle;
     int m_nCaptionHeight = 30;
     int m_nCurModule = 0;
-    std::array<CZeSheet*, 7> m_sheets{};  // by module index 1..6 (0 and 6 unused)
+    std::vector<CZeSheet*> m_sheets;  // by module index (nullptr: none, as for index 0 and LC)
     CZeSheet* m_pCurSheet = nullptr;
     CKsBitmap m_bmpBack;
     QRect m_rcPages{QPoint(151, 27), QPoint(1014, 758)};

@@ -19,10 +19,6 @@ std::string LessonFileName(int module) {
     return code + ".zel";
 }
 
-std::string WsResultFileName() {
-    return "WS1.zel";
-}
-
 void RemoveQuietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);

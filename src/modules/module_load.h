@@ -13,8 +13,6 @@ class CZeUFile;
 
 // "VS.zel", "LS.zel", "SS.zel", "WS.zel" for modules 1..4; empty otherwise.
 std::string LessonFileName(int module);
-// The WS result file in the working folder.
-std::string WsResultFileName();
 
 // The study_download answer of module into parse, and its lesson indexes into holder.
 // Shows "서버에서 정보를 읽어오지 못했습니다." and returns false when it cannot be fetched.

@@ -83,90 +83,27 @@ std::string LectFileUrl(const std::string& server, const CStudyInfo& info, int m
            indexQuery;
 }
 
-std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic) {
-    return StudyServerBase(server) + "/lns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
-           "&lect=LS&id=" + UrlEncode(info.m_strId) + "&topic=" + Num(topic);
-}
-
-std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo) {
-    return StudyServerBase(server) + "/wns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
-           "&lect=WS&file=" + Num(resultNo);
-}
-
 std::string RecDownloadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery, int rec) {
     return StudyServerBase(server) + "/rec_download.asp?" + BuildStudyQuery(info, module, true) + "&rec=" + Num(rec) + "&" +
            indexQuery;
 }
 
 std::string RecUploadUrl(const std::string& server) { return StudyServerBase(server) + "/rec_upload.asp"; }
-std::string LnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/lns_upload.asp"; }
-std::string WnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/wns_upload.asp"; }
 
-std::string VsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int test, int result,
-                            const std::string& answer) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_VS, indexQuery) +
-           "&test=" + Num(test) + "&result=" + Num(result) + "&answer=" + UrlEncode(answer) + "&upload=test";
-}
-
-std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
-           "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=fillout";
-}
-
-std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_LS, indexQuery) +
-           "&test=" + Num(topic) + "&result=" + Num(result) + "&upload=test";
-}
-
-std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=st";
-}
-
-std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_SS, indexQuery) + "&upload=test";
-}
-
-std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
-           "&upload=checkup&result=" + Num(result);
-}
-
-std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
-    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, MODULE_WS, indexQuery) +
-           "&result=" + Num(result) + "&upload=feedback";
+std::string StudyUploadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery) {
+    return StudyServerBase(server) + "/study_upload.asp?" + ModuleQueries(info, module, indexQuery);
 }
 
 std::string StudyCompleteUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery) {
     return StudyServerBase(server) + "/study_complete.asp?" + ModuleQueries(info, module, indexQuery);
 }
 
-std::string GCheckPopupUrl(const std::string& server, const std::string& name) {
-    return StudyServerBase(server) + "/gcheck_popup.asp?name=" + UrlEncode(name);
-}
-
-std::string RcPageUrl(const std::string& webHost, const CStudyInfo& info) {
-    return WebHostBase(webHost) + "/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=" + UrlEncode(info.m_strSemester) +
-           "&id=" + UrlEncode(info.m_strId) + "&date=" + UrlEncode(info.m_strDate);
-}
-
-std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx) {
-    return WebHostBase(webHost) + "/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=" + Num(sIdx) +
-           "&semester=" + UrlEncode(info.m_strSemester);
+std::string UploadFileName(const CStudyInfo& info, const std::string& kind) {
+    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_" + kind + "_" + info.m_strId;
 }
 
 std::string RecUploadName(const CStudyInfo& info, int module, int number) {
-    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_" + Code(module) + "_REC_" +
-           Num(module == MODULE_LS ? number : 1) + "_" + info.m_strId;
-}
-
-std::string LsAnswerUploadName(const CStudyInfo& info, int topic) {
-    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_LS_ANS_" + Num(topic) + "_" +
-           info.m_strId;
-}
-
-std::string WsTestUploadName(const CStudyInfo& info, int resultNo) {
-    return info.m_strSemester + "_" + info.m_strVolume + "_" + info.m_strDate + "_WS_TEST_" + Num(resultNo) + "_" +
-           info.m_strId;
+    return UploadFileName(info, Code(module) + "_REC_" + Num(module == MODULE_LS ? number : 1));
 }
 
 const std::string& StudyMessage(StudyMsg msg) {

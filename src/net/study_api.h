@@ -1,5 +1,8 @@
-// Every request the player makes to the study server, every server page it shows, the
-// upload file names and the messages shown when a request fails.
+// The study server's shared requests: the session query every request carries, the
+// start-up requests, the downloads and uploads every module makes alike, where results
+// and completions go, the upload file names' common form, and the messages shown when a
+// request fails. What only one module sends (its result fields, its own pages and file
+// names) its plain rules build on these (src/modules/xx/xx_rules.h).
 //
 // Addresses are built on StudyServerBase(server) ("host[:port]/onlinestudy_v2_proc", no
 // scheme; the HTTP client adds "http://"), where server is the StudyServer setting the
@@ -40,36 +43,21 @@ bool MayReport(bool network, const CStudyInfo& info);
 std::string DayStudyInfoUrl(const std::string& server, const CStudyInfo& info);
 std::string StudyDownloadUrl(const std::string& server, const CStudyInfo& info, int module);
 std::string LectFileUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery);
-std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic);
-std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo);
 // rec = the topic number for LS, 1 for VS and SS.
 std::string RecDownloadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery, int rec);
 std::string RecUploadUrl(const std::string& server);
-std::string LnsUploadUrl(const std::string& server);
-std::string WnsUploadUrl(const std::string& server);
-// VS test result: test number, score, "1"/"0" per word.
-std::string VsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int test, int result,
-                            const std::string& answer);
-// LS fill-in result of a topic (after its answers were uploaded).
-std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
-// LS test score of a topic.
-std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic, int result);
-std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
-std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
-std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
-std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
+// Where a module's results are reported: "study_upload.asp?", the session query with the
+// module's code and the id, then "&" and indexQuery. The module appends its own fields
+// ("&test=..", "&upload=..").
+std::string StudyUploadUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery);
 std::string StudyCompleteUrl(const std::string& server, const CStudyInfo& info, int module, const std::string& indexQuery);
-// Opened in the desktop's browser.
-std::string GCheckPopupUrl(const std::string& server, const std::string& name);
-// Shown in the embedded browser (scheme included).
-std::string RcPageUrl(const std::string& webHost, const CStudyInfo& info);
-std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx);
 
 // ---- Upload file names (all from the session record).
+// "<semester>_<volume>_<date>_<kind>_<id>": the name every uploaded file carries, kind
+// saying what it is ("VS_REC_1", ...).
+std::string UploadFileName(const CStudyInfo& info, const std::string& kind);
 // The recording of module 1, 3 or 4 (number 1) or of LS topic `number`.
 std::string RecUploadName(const CStudyInfo& info, int module, int number);
-std::string LsAnswerUploadName(const CStudyInfo& info, int topic);
-std::string WsTestUploadName(const CStudyInfo& info, int resultNo);
 
 // ---- Messages (CP949) the callers show when a request fails.
 enum class StudyMsg {

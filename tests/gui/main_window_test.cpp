@@ -15,6 +15,7 @@
 #include "data/ws_records.h"
 #include "modules/ls/ls_sheet.h"
 #include "modules/rc/rc_sheet.h"
+#include "modules/vs/vs_rules.h"
 #include "modules/vs/vs_sheet.h"
 #include "modules/ws/ws_sheet.h"
 #include "modules/vs/vs_rec_page.h"

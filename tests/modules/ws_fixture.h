@@ -4,6 +4,7 @@
 #include "settings/config.h"
 #include "settings/work_folder.h"
 #include "data/ws_records.h"
+#include "modules/ws/ws_rules.h"
 #include "modules/ws/ws_sheet.h"
 #include "net/http_client.h"
 #include "net/study_api.h"

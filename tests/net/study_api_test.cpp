@@ -104,30 +104,11 @@ TEST_F(StudyFixture, CatalogueAddresses) {
         {DayStudyInfoUrl(m_config.m_strStudyServer, info), b + "/daystudy_info.asp?" + s},
         {StudyDownloadUrl(m_config.m_strStudyServer, info, MODULE_LS), b + "/study_download.asp?" + s + "&lect=LS&id=" + id},
         {LectFileUrl(m_config.m_strStudyServer, info, MODULE_VS, idx), b + "/lect_file.asp?" + s + "&lect=VS&" + idx},
-        {LnsDownloadUrl(m_config.m_strStudyServer, info, idx, 3), b + "/lns_download.asp?" + s + "&" + idx + "&lect=LS&id=" + id + "&topic=3"},
-        {WnsDownloadUrl(m_config.m_strStudyServer, info, idx, 4), b + "/wns_download.asp?" + s + "&" + idx + "&lect=WS&file=4"},
         {RecDownloadUrl(m_config.m_strStudyServer, info, MODULE_LS, idx, 2), b + "/rec_download.asp?" + s + "&lect=LS&id=" + id + "&rec=2&" + idx},
         {RecDownloadUrl(m_config.m_strStudyServer, info, MODULE_VS, idx, 1), b + "/rec_download.asp?" + s + "&lect=VS&id=" + id + "&rec=1&" + idx},
         {RecUploadUrl(m_config.m_strStudyServer), b + "/rec_upload.asp"},
-        {LnsUploadUrl(m_config.m_strStudyServer), b + "/lns_upload.asp"},
-        {WnsUploadUrl(m_config.m_strStudyServer), b + "/wns_upload.asp"},
-        {VsTestResultUrl(m_config.m_strStudyServer, info, idx, 2, 85, "1101"),
-         b + "/study_upload.asp?" + s + "&lect=VS&id=" + id + "&" + idx + "&test=2&result=85&answer=1101&upload=test"},
-        {LsFilloutResultUrl(m_config.m_strStudyServer, info, idx, 3, 70),
-         b + "/study_upload.asp?" + s + "&lect=LS&id=" + id + "&" + idx + "&test=3&result=70&upload=fillout"},
-        {LsTestResultUrl(m_config.m_strStudyServer, info, idx, 3, 60),
-         b + "/study_upload.asp?" + s + "&lect=LS&id=" + id + "&" + idx + "&test=3&result=60&upload=test"},
-        {SsStudyDoneUrl(m_config.m_strStudyServer, info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=st"},
-        {SsTestDoneUrl(m_config.m_strStudyServer, info, idx), b + "/study_upload.asp?" + s + "&lect=SS&id=" + id + "&" + idx + "&upload=test"},
-        {WsCheckupResultUrl(m_config.m_strStudyServer, info, idx, 90),
-         b + "/study_upload.asp?" + s + "&lect=WS&id=" + id + "&" + idx + "&upload=checkup&result=90"},
-        {WsFeedbackUrl(m_config.m_strStudyServer, info, idx, 95),
-         b + "/study_upload.asp?" + s + "&lect=WS&id=" + id + "&" + idx + "&result=95&upload=feedback"},
+        {StudyUploadUrl(m_config.m_strStudyServer, info, MODULE_VS, idx), b + "/study_upload.asp?" + s + "&lect=VS&id=" + id + "&" + idx},
         {StudyCompleteUrl(m_config.m_strStudyServer, info, MODULE_WS, idx), b + "/study_complete.asp?" + s + "&lect=WS&id=" + id + "&" + idx},
-        {GCheckPopupUrl(m_config.m_strStudyServer, "G 12&x"), b + "/gcheck_popup.asp?name=G%2012%26x"},
-        {RcPageUrl(m_config.m_strWebHost, info), "http://web.example/onlinestudy_v2_proc/Rc_onlineStudy.asp?semester=ESL5&id=" + id +
-                              "&date=20080619"},
-        {SsLectureUrl(m_config.m_strWebHost, info, 12), "http://web.example/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=12&semester=ESL5"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -138,8 +119,6 @@ TEST_F(StudyFixture, UploadFileNames) {
     EXPECT_EQ(RecUploadName(info, MODULE_LS, 3), "ESL5_Vol04_20080619_LS_REC_3_kim01");
     EXPECT_EQ(RecUploadName(info, MODULE_SS, 9), "ESL5_Vol04_20080619_SS_REC_1_kim01");
     EXPECT_EQ(RecUploadName(info, MODULE_WS, 1), "ESL5_Vol04_20080619_WS_REC_1_kim01");
-    EXPECT_EQ(LsAnswerUploadName(info, 2), "ESL5_Vol04_20080619_LS_ANS_2_kim01");
-    EXPECT_EQ(WsTestUploadName(info, 5), "ESL5_Vol04_20080619_WS_TEST_5_kim01");
 }
 
 TEST(StudyMessages, AreTheSystemsTexts) {
@@ -184,7 +163,7 @@ TEST_F(StudyFixture, ReportCountsOnlyTrue) {
         CLoopbackServer server(
             [&](CLoopbackServer&, int fd, const std::string&) { CLoopbackServer::SendAll(fd, c.answer); });
         m_config.m_strStudyServer = server.Base();
-        EXPECT_EQ(Show(SendReport(SsStudyDoneUrl(m_config.m_strStudyServer, Session(), "tIdx=1&sIdx=2&pIdx=3"), StudyMsg::StudyResultFailed)).m_bOk, c.ok);
+        EXPECT_EQ(Show(SendReport(StudyUploadUrl(m_config.m_strStudyServer, Session(), MODULE_SS, "tIdx=1&sIdx=2&pIdx=3") + "&upload=st", StudyMsg::StudyResultFailed)).m_bOk, c.ok);
         EXPECT_EQ(m_messages, c.ok ? std::vector<std::string>{}
                                    : std::vector<std::string>{"학습결과를 전송하지 못했습니다."});
         ASSERT_EQ(server.RequestCount(), 1u);

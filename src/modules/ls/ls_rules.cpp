@@ -3,6 +3,8 @@
 #include "modules/study_answer_rules.h"
 #include "data/ls_records.h"
 #include "layout/word_layout.h"
+#include "net/study_api.h"
+#include "settings/study_info.h"
 #include "text/strutil.h"
 
 #include <algorithm>
@@ -220,4 +222,27 @@ std::string LsSaveMp3Name(std::string_view audioPath, std::string_view date, int
     const std::string_view name = slash == std::string_view::npos ? audioPath : audioPath.substr(slash + 1);
     if (!name.empty()) return std::string(name);
     return std::string(date) + "_LS_Topic" + std::to_string(topicNumber) + ".mp3";
+}
+
+std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic) {
+    return StudyServerBase(server) + "/lns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+           "&lect=LS&id=" + UrlEncode(info.m_strId) + "&topic=" + std::to_string(topic);
+}
+
+std::string LnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/lns_upload.asp"; }
+
+std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic,
+                               int result) {
+    return StudyUploadUrl(server, info, MODULE_LS, indexQuery) + "&test=" + std::to_string(topic) +
+           "&result=" + std::to_string(result) + "&upload=fillout";
+}
+
+std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic,
+                            int result) {
+    return StudyUploadUrl(server, info, MODULE_LS, indexQuery) + "&test=" + std::to_string(topic) +
+           "&result=" + std::to_string(result) + "&upload=test";
+}
+
+std::string LsAnswerUploadName(const CStudyInfo& info, int topic) {
+    return UploadFileName(info, "LS_ANS_" + std::to_string(topic));
 }

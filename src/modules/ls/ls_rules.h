@@ -12,6 +12,7 @@
 #include <vector>
 
 class CLsTopic;
+class CStudyInfo;
 class CZeLsFile;
 class CZeLsUFile;
 class CZeBlankMgr;
@@ -148,3 +149,16 @@ CZeRect LsPassageWindowPlace(const CZeRect& screen, const CZeRect& mainWindow, c
 // The file name Save MP3 offers: the last part of the topic's audio path (after the last
 // "/" or "\\") when there is one, else "<date>_LS_Topic<topic number>.mp3".
 std::string LsSaveMp3Name(std::string_view audioPath, std::string_view date, int topicNumber);
+
+// ---- Requests. server is the StudyServer setting (host[:port]); indexQuery is the
+// result holder's BuildIndexQuery().
+// A topic's answer block (lns_download.asp) and where it is uploaded (lns_upload.asp).
+std::string LnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic);
+std::string LnsUploadUrl(const std::string& server);
+// The fill-in result of a topic (after its answers were uploaded) and its test score.
+std::string LsFilloutResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic,
+                               int result);
+std::string LsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int topic,
+                            int result);
+// The uploaded answer block's file name ("..._LS_ANS_<topic>_<id>").
+std::string LsAnswerUploadName(const CStudyInfo& info, int topic);

@@ -1,5 +1,6 @@
 #include "modules/rc/rc_sheet.h"
 
+#include "modules/rc/rc_rules.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "ui/services.h"

@@ -3,6 +3,7 @@
 #include "settings/study_info.h"
 #include "data/ss_records.h"
 #include "modules/ss/ss_sheet.h"
+#include "modules/ss/ss_rules.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "text/strutil.h"

@@ -3,6 +3,7 @@
 #include "modules/study_answer_rules.h"
 #include "data/ss_records.h"
 #include "data/string_shuffle.h"
+#include "net/study_api.h"
 #include "settings/study_info.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
@@ -166,4 +167,17 @@ void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,
         if (!expected[k].empty()) bank.Add(expected[k]);
         ShuffleStrings(bank, generator);
     }
+}
+
+std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyUploadUrl(server, info, MODULE_SS, indexQuery) + "&upload=st";
+}
+
+std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery) {
+    return StudyUploadUrl(server, info, MODULE_SS, indexQuery) + "&upload=test";
+}
+
+std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx) {
+    return WebHostBase(webHost) + "/OnlineStudy_V2_Proc/SS_Lect_OnlineStudy.asp?sIdx=" + std::to_string(sIdx) +
+           "&semester=" + UrlEncode(info.m_strSemester);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CStudyInfo;
 class CZeSsUFile;
 
 // ---- Study page.
@@ -94,3 +95,12 @@ void SsFillWordBanks(std::array<CKsStringArray, kSsSlots>& banks,
                      const std::array<const CKsStringArray*, kSsSlots>& choices,
                      const std::array<std::string, kSsSlots>& expected, int maxChoices,
                      std::minstd_rand& generator);
+
+// ---- Requests. server is the StudyServer setting (host[:port]); indexQuery is the
+// result holder's BuildIndexQuery().
+// The study part and the test are done.
+std::string SsStudyDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
+std::string SsTestDoneUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery);
+// The lecture page the embedded browser shows (webHost is the WebHost setting; scheme
+// included).
+std::string SsLectureUrl(const std::string& webHost, const CStudyInfo& info, int sIdx);

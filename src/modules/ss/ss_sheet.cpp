@@ -5,6 +5,7 @@
 #include "modules/ss/ss_rec_page.h"
 #include "modules/ss/ss_study_page.h"
 #include "modules/ss/ss_test_page.h"
+#include "modules/ss/ss_rules.h"
 #include "net/study_api.h"
 #include "text/tag.h"
 #include "settings/study_info.h"

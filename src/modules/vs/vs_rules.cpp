@@ -2,6 +2,8 @@
 
 #include "modules/study_answer_rules.h"
 #include "data/vs_records.h"
+#include "net/study_api.h"
+#include "settings/study_info.h"
 
 #include <string>
 
@@ -25,4 +27,10 @@ bool ApplyVsStudyAnswer(const CArgParse& parse, int words, int tests, bool noStu
             holder.SetAnswer(t, w, (*answer)[static_cast<size_t>(w)] == '1' ? 1 : 0);
     }
     return true;
+}
+
+std::string VsTestResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int test,
+                            int result, const std::string& answer) {
+    return StudyUploadUrl(server, info, MODULE_VS, indexQuery) + "&test=" + std::to_string(test) +
+           "&result=" + std::to_string(result) + "&answer=" + UrlEncode(answer) + "&upload=test";
 }

@@ -2,6 +2,7 @@
 
 #include "data/vs_records.h"
 #include "modules/vs/vs_sheet.h"
+#include "modules/vs/vs_rules.h"
 #include "net/study_api.h"
 #include "resources/skin_bitmaps.h"
 #include "text/cp949.h"

@@ -2,6 +2,8 @@
 
 #include "modules/study_answer_rules.h"
 #include "data/ws_records.h"
+#include "net/study_api.h"
+#include "settings/study_info.h"
 #include "text/cp949.h"
 #include "text/strutil.h"
 
@@ -175,4 +177,29 @@ CZeRect WsViewerNear(const CZeRect& screen, const CZeRect& served, int width, in
     if (top + h > screen.bottom) top = served.top - kGap - h;
     top = KeepOnScreen(top, h, screen);
     return {left, top, left + w, top + h};
+}
+
+std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo) {
+    return StudyServerBase(server) + "/wns_download.asp?" + BuildStudyQuery(info, 0, false) + "&" + indexQuery +
+           "&lect=WS&file=" + std::to_string(resultNo);
+}
+
+std::string WnsUploadUrl(const std::string& server) { return StudyServerBase(server) + "/wns_upload.asp"; }
+
+std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyUploadUrl(server, info, MODULE_WS, indexQuery) + "&upload=checkup&result=" + std::to_string(result);
+}
+
+std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result) {
+    return StudyUploadUrl(server, info, MODULE_WS, indexQuery) + "&result=" + std::to_string(result) + "&upload=feedback";
+}
+
+std::string GCheckPopupUrl(const std::string& server, const std::string& name) {
+    return StudyServerBase(server) + "/gcheck_popup.asp?name=" + UrlEncode(name);
+}
+
+std::string WsResultFileName() { return "WS1.zel"; }
+
+std::string WsTestUploadName(const CStudyInfo& info, int resultNo) {
+    return UploadFileName(info, "WS_TEST_" + std::to_string(resultNo));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CStudyInfo;
 class CWsRevision;
 class CZeWsFile;
 class CZeWsUFile;
@@ -108,3 +109,19 @@ CZeRect WsViewerBeside(const CZeRect& screen, const CZeRect& served, int width, 
 // screen has room there, else just above it; its left at the stretch's left, kept on the
 // screen.
 CZeRect WsViewerNear(const CZeRect& screen, const CZeRect& served, int width, int height);
+
+// ---- Requests. server is the StudyServer setting (host[:port]); indexQuery is the
+// result holder's BuildIndexQuery().
+// Result file resultNo (wns_download.asp) and where result files are uploaded
+// (wns_upload.asp).
+std::string WnsDownloadUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int resultNo);
+std::string WnsUploadUrl(const std::string& server);
+// The check-up score and the teacher's feedback score.
+std::string WsCheckupResultUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
+std::string WsFeedbackUrl(const std::string& server, const CStudyInfo& info, const std::string& indexQuery, int result);
+// The grammar-check explanation of name, opened in the desktop's browser.
+std::string GCheckPopupUrl(const std::string& server, const std::string& name);
+// The result file in the working folder ("WS1.zel").
+std::string WsResultFileName();
+// The uploaded result file's name ("..._WS_TEST_<resultNo>_<id>").
+std::string WsTestUploadName(const CStudyInfo& info, int resultNo);
