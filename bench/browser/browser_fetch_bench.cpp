@@ -10,6 +10,8 @@
 // QTWEBENGINE_DISABLE_SANDBOX=1, as the tests do.
 #include <benchmark/benchmark.h>
 
+#include "support/bench_child.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -34,20 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool Answers(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

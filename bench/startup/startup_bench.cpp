@@ -15,6 +15,7 @@
 // ZEL_BENCH_RUNS sets the number of runs of each program (default 5).
 #include <benchmark/benchmark.h>
 
+#include "support/bench_child.h"
 #include "text/first_paint_probe.h"
 
 #include <arpa/inet.h>
@@ -59,11 +60,6 @@ const char* Name(Program p) {
     return "";
 }
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // the read end of its standard output
-};
-
 std::vector<std::string> BaseEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -72,34 +68,6 @@ std::vector<std::string> BaseEnvironment() {
         env.push_back(var);
     }
     return env;
-}
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
-    Child child;
-    int fds[2];
-    if (pipe(fds) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    if (!log.empty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<char*> a, e;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) == 0) {
-        child.pid = pid;
-        child.out = fds[0];
-    } else {
-        ::close(fds[0]);
-    }
-    ::close(fds[1]);
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
 }
 
 void Stop(Child& child) {
@@ -150,20 +118,6 @@ long ResidentKiB(pid_t pid) {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
-}
-
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
 }
 
 bool PortAnswers(int port) {

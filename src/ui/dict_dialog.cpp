@@ -62,6 +62,9 @@ void CDictDlg::ShowDict(int show) {
         activateWindow();
     } else {
         hide();
+        // A closed dictionary keeps no page (nor its renderer process); the next look-up
+        // loads it again.
+        m_browser.Release();
     }
 }
 

@@ -1,5 +1,5 @@
 // CDictDlg: the dictionary window, one for the whole run. It opens on the word asked for;
-// its close box and Escape only hide it.
+// its close box and Escape only hide it (and release its page).
 #pragma once
 #include "ui/web_browser.h"
 

@@ -78,9 +78,22 @@ void CWebBrowser2::Navigate(const std::string& addressCp949, int) {
     const QUrl url = ToBrowserUrl(addressCp949);
     ++m_nNavigations;
     m_location = url;
-    // Unloading a page that was never loaded needs no engine.
-    if (!m_pView && url == QUrl(QStringLiteral("about:blank"))) return;
+    if (url == QUrl(QStringLiteral("about:blank"))) {
+        Release();
+        return;
+    }
     if (QWidget* view = EnsureView()) WebEngine()->Load(view, url);
+}
+
+void CWebBrowser2::Release() {
+    if (!m_pView) return;
+    QWidget* view = m_pView;
+    m_pView = nullptr;
+    view->hide();
+    // What it was still loading is of no interest any more.
+    view->blockSignals(true);
+    // Later: this may run inside one of the view's own signals.
+    view->deleteLater();
 }
 
 std::string CWebBrowser2::GetLocationURL() const {

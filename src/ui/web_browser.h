@@ -1,7 +1,8 @@
 // CWebBrowser2: the embedded web view. The engine is heavy, so the view is created on the
-// first navigation to a real page (the engine's module is loaded then, see web_engine.h);
-// "about:blank" before that creates nothing. Addresses are CP949 text; a query may carry
-// %-escaped CP949 bytes, which are kept as they are.
+// first navigation to a real page (the engine's module is loaded then, see web_engine.h),
+// and released again when the page is unloaded ("about:blank"): a page the learner left
+// keeps no memory. Addresses are CP949 text; a query may carry %-escaped CP949 bytes,
+// which are kept as they are.
 //
 // The view shows pages of the study site and the dictionary, nothing of the learner's:
 // every permission a page asks for (microphone, camera, location, notifications, files)
@@ -34,8 +35,12 @@ class CWebBrowser2 : public QWidget {
     // Places the browser as a child of parent at rect; a CZeDialog parent knows it by id.
     bool CreateBrowser(const QRect& rect, QWidget* parent, int id);
 
-    // Navigates to the address; flags are accepted and not needed here.
+    // Navigates to the address; flags are accepted and not needed here. "about:blank"
+    // unloads the page: the view and its page are released (their memory, and the
+    // renderer process when no other page uses it); the next address makes a new view.
     void Navigate(const std::string& addressCp949, int flags = 0);
+    // Releases the view and its page now; the browser stays, empty, until the next page.
+    void Release();
     // The address navigated to last (the current page once it has loaded).
     std::string GetLocationURL() const;
     // Whether the page may resize its window (kept for the page's own scripts).

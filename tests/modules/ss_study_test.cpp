@@ -503,11 +503,14 @@ TEST_F(SsStudyTest, LectureFromTheStudySiteUnloadedOnLeaving) {
     const int navigations = lect->m_pBrowser->NavigateCount();
     lect->ActivatePage(1);
     EXPECT_EQ(lect->m_pBrowser->NavigateCount(), navigations);
-    // Leaving unloads it; coming back loads it from the start.
+    // Leaving unloads it (the view and its page are released); coming back loads it from
+    // the start in a new view.
     lect->ActivatePage(0);
     EXPECT_EQ(lect->m_pBrowser->GetLocationURL(), "about:blank");
+    EXPECT_EQ(lect->m_pBrowser->View(), nullptr);
     lect->ActivatePage(1);
     EXPECT_EQ(lect->m_pBrowser->NavigateCount(), navigations + 2);
+    EXPECT_NE(lect->m_pBrowser->View(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return LoggedRequests("SS_Lect_OnlineStudy.asp") >= 2; }));
     lect->ActivatePage(0);
 }

@@ -4,6 +4,7 @@
 // part and then the learner's part on the view's own player.
 #include "modules/ss/ss_rec_page.h"
 #include "ss_fixture.h"
+#include "../tone_microphone.h"
 
 #include "audio/audio_output.h"
 #include "audio/record_wave.h"
@@ -79,19 +80,7 @@ class VoiceCompareTest : public SsFixture {
         ASSERT_EQ(LoadVoiceFile(m_dir / "take.wav", &take), VoiceStatus::kOk);
         CVoiceSignal mic = ResampleVoice(take, 44100);
         mic.samples.resize(mic.samples.size() + 22050, 0.0f);
-        {
-            std::ofstream out(m_dir / "in.raw", std::ios::binary);
-            for (float v : mic.samples) {
-                const int16_t s = int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32000.0f));
-                out.write(reinterpret_cast<const char*>(&s), 2);
-                out.write(reinterpret_cast<const char*>(&s), 2);
-            }
-        }
-        m_micBytes = mic.samples.size() * 4;
-        CAudioOutput::Instance().Shutdown();
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", (m_dir / "out.raw").c_str(), 1);
-        ::setenv("SDL_DISKAUDIOFILEIN", (m_dir / "in.raw").c_str(), 1);
+        m_micBytes = UseMicrophone(m_dir / "in.raw", m_dir / "out.raw", mic.samples);
         m_answer = IDYES;
     }
     void TearDown() override {

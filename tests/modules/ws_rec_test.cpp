@@ -68,13 +68,14 @@ class WsRecTest : public WsFixture {
             U().m_strFeedback = "Good";
         }
     }
-    void Record(CWsRecPage* page) {
+    // Records a take of at least bytes of the microphone.
+    void Record(CWsRecPage* page, size_t bytes = 176400 / 4) {
         page->SendCommand(CRecPage::IDC_REC);
         ASSERT_EQ(page->m_bRecording, 1);
         ASSERT_TRUE(WaitUntil([&] {
             CRecordWave* w = m_main->m_recorder.m_pWave;
-            return w && w->m_dwTotalBytes.load() >= 176400 / 4;
-        }));
+            return w && w->m_dwTotalBytes.load() >= bytes;
+        }, 30000));
         page->SendCommand(CRecPage::IDC_REC);
         ASSERT_EQ(page->m_bRecording, 0);
     }
@@ -343,15 +344,7 @@ TEST_F(WsRecTest, TheCompareButtonShowsTheTakeBesideTheSpokenCorrectedText) {
     ASSERT_EQ(LoadVoiceFile(spoken, &take), VoiceStatus::kOk);
     CVoiceSignal mic = ResampleVoice(take, 44100);
     mic.samples.resize(mic.samples.size() + 22050, 0.0f);
-    {
-        std::ofstream out(m_dir / "in.raw", std::ios::binary | std::ios::trunc);
-        for (float v : mic.samples) {
-            const int16_t sample = int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32000.0f));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-    }
-    CAudioOutput::Instance().Shutdown();
+    const size_t micBytes = UseMicrophone(m_dir / "in.raw", m_dir / "out.raw", mic.samples);
 
     StartServer();
     Corrected(3);
@@ -364,12 +357,7 @@ TEST_F(WsRecTest, TheCompareButtonShowsTheTakeBesideTheSpokenCorrectedText) {
     EXPECT_EQ(button->geometry().topLeft(), QPoint(124, 674));
     EXPECT_FALSE(button->isEnabled()); // no take yet
 
-    page->SendCommand(CRecPage::IDC_REC);
-    ASSERT_TRUE(WaitUntil([&] {
-        CRecordWave* w = m_main->m_recorder.m_pWave;
-        return w && w->m_dwTotalBytes.load() >= mic.samples.size() * 4 * 9 / 10;
-    }, 30000));
-    page->SendCommand(CRecPage::IDC_REC);
+    Record(page, micBytes * 9 / 10);
     ASSERT_TRUE(button->isEnabled());
 
     QTest::mouseClick(button, Qt::LeftButton);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -16,6 +17,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,17 @@ namespace {
 
 std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
+}
+
+// Runs the events, deferred deletions included, until done() or 10 s have passed.
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
 }
 
 TEST(WebDictionary, AddressCarriesTheWordAsCp949Escapes) {
@@ -93,21 +106,29 @@ TEST(WebDictionary, OneWindowThatHidesOnCloseAndFollowsItsSize) {
     EXPECT_EQ(dict.m_strUrl, "http://127.0.0.1:9/small_index.nhn?query=apple");
     EXPECT_EQ(owner.findChildren<CDictDlg*>().size() + (dict.parent() == &owner ? 0 : 1), 1);
 
-    // Escape and the close box only hide it; the next look-up shows the same window.
+    // Escape and the close box only hide it and release its page (the view goes); the
+    // next look-up shows the same window with a view made anew.
+    QPointer<QWidget> released = view;
     dict.reject();
     EXPECT_FALSE(dict.isVisible());
+    EXPECT_EQ(dict.m_browser.View(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return released.isNull(); }));
     dict.LookUp("", 1);
     EXPECT_TRUE(dict.isVisible());
+    ASSERT_NE(dict.m_browser.View(), nullptr);
+    released = dict.m_browser.View();
     dict.close();
     EXPECT_FALSE(dict.isVisible());
-    EXPECT_EQ(dict.m_browser.View(), view);
+    EXPECT_EQ(dict.m_browser.View(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return released.isNull(); }));
 
     // Resizing the frame keeps the browser over the whole client area.
     dict.LookUp("", 1);
     dict.resize(600, 700);
     QApplication::processEvents();
     EXPECT_EQ(dict.m_browser.geometry(), dict.rect());
-    EXPECT_EQ(view->geometry(), dict.m_browser.rect());
+    ASSERT_NE(dict.m_browser.View(), nullptr);
+    EXPECT_EQ(dict.m_browser.View()->geometry(), dict.m_browser.rect());
     dict.hide();
 }
 
