@@ -1,6 +1,7 @@
 #include "ui/voice_compare_view.h"
 
 #include "settings/work_folder.h"
+#include "ui/voice_engine.h"
 
 #include <QFont>
 #include <QMouseEvent>
@@ -100,7 +101,7 @@ void CVoiceCompareView::SetItem(const CModelVoice& model, const unsigned char* t
         const int begin = model.beginMs, end = model.endMs;
         QPointer<CVoiceCompareView> self(this);
         m_worker = std::thread([this, self, generation, modelPath, takePath, begin, end] {
-            auto result = std::make_shared<CVoiceCompare>(CompareVoiceFiles(modelPath, takePath, &m_cancel, begin, end));
+            auto result = std::make_shared<CVoiceCompare>(CompareVoiceFilesThroughModule(modelPath, takePath, &m_cancel, begin, end));
             if (m_cancel.load()) return;
             // Back on the view's thread; dropped there when the view has moved on (and by
             // Qt when the view is gone).

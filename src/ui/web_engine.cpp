@@ -1,5 +1,7 @@
 #include "ui/web_engine.h"
 
+#include "ui/program_module.h"
+
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -18,20 +20,6 @@ namespace {
 
 constexpr const char* kModuleName = "libzelstudy_web.so";
 bool g_loaded = false;
-
-std::vector<std::filesystem::path> Candidates() {
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    // Relative to the executable itself (not the program folder that tests may move):
-    // <prefix>/lib/zelstudy when installed, then beside it (a build tree). No other
-    // place: a folder a user could write to is never searched.
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        out.push_back(exe.parent_path().parent_path() / "lib" / "zelstudy" / kModuleName);
-        out.push_back(exe.parent_path() / kModuleName);
-    }
-    return out;
-}
 
 // What Qt WebEngine does when it is linked and starts with the application: the shared
 // OpenGL context it needs exists before the engine's library is loaded (its start-up
@@ -55,7 +43,7 @@ void ShareOpenGlContext() {
 
 IZeWebEngine* Load() {
     if (!QCoreApplication::instance()) return nullptr;
-    for (const std::filesystem::path& path : Candidates()) {
+    for (const std::filesystem::path& path : ProgramModuleCandidates(kModuleName)) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) continue;
         ShareOpenGlContext();

@@ -8,6 +8,7 @@ const char* VoiceStatusText(VoiceStatus status) {
     case VoiceStatus::kTooLong: return "녹음이 너무 길어 비교할 수 없습니다.";
     case VoiceStatus::kUnreadable: return "소리 파일을 읽지 못했습니다.";
     case VoiceStatus::kSpansDiffer: return "녹음과 원어민 음성의 길이가 너무 달라 비교할 수 없습니다.";
+    case VoiceStatus::kNoAnalysis: return "음성 비교 기능을 불러오지 못했습니다.";
     case VoiceStatus::kOk:
     case VoiceStatus::kCancelled: break;
     }
@@ -24,11 +25,12 @@ const char* VoiceStatusName(VoiceStatus status) {
     case VoiceStatus::kUnreadable: return "unreadable";
     case VoiceStatus::kSpansDiffer: return "spans-differ";
     case VoiceStatus::kCancelled: return "cancelled";
+    case VoiceStatus::kNoAnalysis: return "no-analysis";
     }
     return "unknown";
 }
 
 bool VoiceStatusIsMessage(VoiceStatus status) {
     return status != VoiceStatus::kOk && status != VoiceStatus::kUnreadable &&
-           status != VoiceStatus::kCancelled;
+           status != VoiceStatus::kCancelled && status != VoiceStatus::kNoAnalysis;
 }

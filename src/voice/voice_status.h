@@ -10,6 +10,7 @@ enum class VoiceStatus {
     kUnreadable,     // a file that cannot be decoded, or a rate outside 8-48 kHz
     kSpansDiffer,    // the speech spans differ by more than 2.5 times in length
     kCancelled,      // the caller's cancel flag was set
+    kNoAnalysis,     // the analysis module could not be loaded (a broken installation)
 };
 
 // The learner's text for a status, UTF-8 (the compare view and zelvoice show it as it is);

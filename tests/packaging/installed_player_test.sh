@@ -31,7 +31,7 @@ fail() {
 
 # --- layout -------------------------------------------------------------------------
 cmake --install "$BUILD" --prefix "$P" --strip --component player >/dev/null
-for f in bin/zelstudy bin/zelpack lib/zelstudy/libzelstudy_web.so share/zelstudy/ZelStudy.ini \
+for f in bin/zelstudy bin/zelpack lib/zelstudy/libzelstudy_web.so lib/zelstudy/libzelstudy_voice.so share/zelstudy/ZelStudy.ini \
          share/zelstudy/GCheck.ini share/applications/zelstudy.desktop \
          share/metainfo/org.zelstudy.Player.metainfo.xml share/icons/hicolor/scalable/apps/zelstudy.svg \
          share/doc/zelstudy/copyright share/doc/zelstudy/changelog.gz; do
@@ -93,6 +93,8 @@ while [ $i -lt 900 ]; do
 done
 [ "$WEB" = "$P/lib/zelstudy/libzelstudy_web.so" ] || fail "web module loaded from '$WEB'"
 grep -q "^first-paint ms=" "$T/player.log" || fail "the window did not paint"
+# The voice analysis (aubio and what it brings) is loaded only when a take is compared.
+! grep -q -e 'libaubio' -e 'libzelstudy_voice' "/proc/$PLAYER/maps" || fail "the voice analysis was loaded at start"
 grep -q "GET /onlinestudy_v2_proc/daystudy_info.asp" "$T/server.log" || fail "no day-study request"
 grep -q "Rc_onlineStudy.asp" "$T/server.log" || fail "the RC page was not asked of the web host"
 [ -d "$XDG_CACHE_HOME/zelstudy/temp" ] || fail "the working folder is not in the user's cache"

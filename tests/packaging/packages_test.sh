@@ -34,7 +34,7 @@ dpkg-deb -f "$SERVER" Depends | grep -q "espeak-ng-data" || fail "zelstudy-serve
 R=$T/root
 dpkg-deb -x "$PLAYER" "$R"
 dpkg-deb -x "$SERVER" "$R"
-for f in usr/bin/zelstudy usr/bin/zelpack usr/lib/zelstudy/libzelstudy_web.so usr/share/zelstudy/ZelStudy.ini \
+for f in usr/bin/zelstudy usr/bin/zelpack usr/lib/zelstudy/libzelstudy_web.so usr/lib/zelstudy/libzelstudy_voice.so usr/share/zelstudy/ZelStudy.ini \
          usr/share/zelstudy/GCheck.ini usr/share/applications/zelstudy.desktop \
          usr/share/metainfo/org.zelstudy.Player.metainfo.xml usr/share/icons/hicolor/48x48/apps/zelstudy.png \
          usr/share/doc/zelstudy/copyright usr/bin/zelstudy-server usr/bin/zelstudy-tts \
