@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/bench_child.h"
+#include "support/bench_qt_main.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -123,11 +124,4 @@ BENCHMARK(BM_StudyServerUnderBrowser)->Iterations(1)->UseManualTime()->Unit(benc
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZEL_BENCH_QT_MAIN()

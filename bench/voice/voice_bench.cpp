@@ -7,6 +7,7 @@
 #include "settings/work_folder.h"
 #include "ui/voice_compare_view.h"
 #include "voice/voice_compare.h"
+#include "support/bench_qt_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,11 +161,4 @@ BENCHMARK(BM_ViewTakeToPainted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZEL_BENCH_QT_MAIN()

@@ -5,12 +5,9 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
-
-std::atomic<bool> g_loaded{false};
 
 ZelVoiceCompareFiles Load() {
     for (const std::filesystem::path& path : ProgramModuleCandidates("libzelstudy_voice.so")) {
@@ -22,10 +19,8 @@ ZelVoiceCompareFiles Load() {
             continue;
         }
         auto entry = reinterpret_cast<ZelVoiceCompareFiles (*)()>(::dlsym(handle, "ZelVoiceEntry"));
-        if (ZelVoiceCompareFiles compare = entry ? entry() : nullptr) {
-            g_loaded = true;
+        if (ZelVoiceCompareFiles compare = entry ? entry() : nullptr)
             return compare; // the module stays loaded for the rest of the run
-        }
         ::dlclose(handle);
     }
     std::fprintf(stderr, "zelstudy: the voice analysis module (libzelstudy_voice.so) was not found\n");
@@ -44,5 +39,3 @@ CVoiceCompare CompareVoiceFilesThroughModule(const std::filesystem::path& model,
     }
     return compare(model, take, cancel, modelBeginMs, modelEndMs);
 }
-
-bool IsVoiceModuleLoaded() { return g_loaded; }

@@ -8,5 +8,3 @@
 // loaded. Safe to call from a worker thread.
 CVoiceCompare CompareVoiceFilesThroughModule(const std::filesystem::path& model, const std::filesystem::path& take,
                                              const std::atomic<bool>* cancel, int modelBeginMs, int modelEndMs);
-// True once the module is loaded (for tests).
-bool IsVoiceModuleLoaded();

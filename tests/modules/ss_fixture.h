@@ -46,15 +46,6 @@ inline std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
 }
 
-// Runs the event loop until ready holds or limitMs pass.
-inline bool PumpUntil(const std::function<bool()>& ready, int limitMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return ready();
-}
-
 // Saves a screenshot of the page under /work/shots/ss for a person to look at.
 inline void Shot(QWidget* page, const std::string& name) {
     const fs::path dir = "/work/shots/ss";

@@ -5,10 +5,22 @@
 #include "settings/config.h"
 #include "ui/services.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// Runs the event loop until ready holds or limitMs pass (queued results arrive meanwhile).
+inline bool PumpUntil(const std::function<bool()>& ready, int limitMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ready();
+}
 
 class CTestMainWindow : public CZeServices {
   public:

@@ -15,8 +15,6 @@
 #include "ui/voice_compare_view.h"
 #include "voice/voice_signal.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -317,20 +315,6 @@ TEST_F(WsRecTest, PermissionsAndTheReviewer) {
 // The compare button at its place on the page, pressed with the mouse after a spoken take:
 // the view speaks the corrected text through the text-to-speech server as the model and
 // shows the two voices with a score.
-namespace {
-// Polls ready while the event loop runs (the view's result arrives by a queued call).
-bool PumpEventsUntil(const std::function<bool()>& ready, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-} // namespace
-
 TEST_F(WsRecTest, TheCompareButtonShowsTheTakeBesideTheSpokenCorrectedText) {
     ttstest::ServerProcess tts;
     ASSERT_TRUE(tts.Start({}, true));
@@ -363,7 +347,7 @@ TEST_F(WsRecTest, TheCompareButtonShowsTheTakeBesideTheSpokenCorrectedText) {
     QTest::mouseClick(button, Qt::LeftButton);
     CVoiceCompareView* view = page->CompareView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(PumpEventsUntil([&] { return !view->IsBusy(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsBusy(); }, 60000));
     const CVoiceCompare* r = view->Result();
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->status, VoiceStatus::kOk) << view->ScoreText().toStdString();
