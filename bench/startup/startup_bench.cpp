@@ -6,10 +6,12 @@
 // Goals: the player's time at most 2 times the bare window's; its memory at most 3 times
 // the bare window's plus the bytes of the lesson it opened; on a screen scaled by 2
 // (QT_SCALE_FACTOR=2, the artwork drawn with twice the detail) its time to the first paint
-// at most 1.3 times its time at scale 1.
+// at most 1.3 times its time at scale 1. The bare window also runs at scale 2: what the
+// larger window costs Qt itself (four times the pixels to allocate, paint and send to the
+// X server) is printed beside the player's figure.
 // With ZEL_BENCH_REFERENCE_PLAYER naming another build's zelstudy (an earlier commit), that
 // player runs in the same rounds, and its ratio to the bare window is the yardstick for
-// this one's: at most 10 % more.
+// this one's: at most 10 % more. It also runs at scale 2, for the before and after there.
 //
 // Without a display the benchmark starts its own Xvfb (large enough for the scaled window).
 // ZEL_BENCH_RUNS sets the number of runs of each program (default 5).
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +51,7 @@ namespace {
 constexpr int kTimeoutMs = 60000;   // for a window to appear
 constexpr int kSettleMs = 2000;     // from the first paint to the memory reading
 
-enum class Program { Bare, Player, PlayerScale2, Reference };
+enum class Program { Bare, Player, PlayerScale2, Reference, BareScale2, ReferenceScale2 };
 
 const char* Name(Program p) {
     switch (p) {
@@ -56,6 +59,8 @@ const char* Name(Program p) {
     case Program::Player: return "player";
     case Program::PlayerScale2: return "player-scale2";
     case Program::Reference: return "reference";
+    case Program::BareScale2: return "bare-scale2";
+    case Program::ReferenceScale2: return "reference-scale2";
     }
     return "";
 }
@@ -235,8 +240,9 @@ class CStage {
         std::vector<std::string> argv{ZEL_BARE_WINDOW};
         std::vector<std::string> programEnv = env;
         if (program == Program::Player || program == Program::PlayerScale2) argv = {player.string(), session};
-        if (program == Program::Reference) argv = {reference.string(), session};
-        if (program == Program::PlayerScale2) programEnv.push_back("QT_SCALE_FACTOR=2");
+        if (program == Program::Reference || program == Program::ReferenceScale2) argv = {reference.string(), session};
+        if (program == Program::PlayerScale2 || program == Program::BareScale2 || program == Program::ReferenceScale2)
+            programEnv.push_back("QT_SCALE_FACTOR=2");
         const int64_t start = MonotonicMicroseconds();
         Child child = Spawn(argv, programEnv, root / (std::string(Name(program)) + ".log"));
         const std::string line = ReadLineStarting(child, "first-paint ", kTimeoutMs);
@@ -263,8 +269,8 @@ class CStage {
 
 struct Results {
     double playerMs = 0, bareMs = 0, playerMiB = 0, bareMiB = 0, lessonMiB = 0;
-    double scale2Ms = 0, scale2MiB = 0;
-    double referenceMs = 0, referenceMiB = 0;  // 0: no reference player
+    double scale2Ms = 0, scale2MiB = 0, bareScale2Ms = 0;
+    double referenceMs = 0, referenceMiB = 0, referenceScale2Ms = 0;  // 0: no reference player
     bool valid = false;
 } g_results;
 
@@ -280,17 +286,26 @@ void BM_StartUpSideBySide(benchmark::State& state) {
         }
         return;
     }
-    std::vector<Program> programs{Program::Player, Program::Bare, Program::PlayerScale2};
-    if (!stage.reference.empty()) programs.push_back(Program::Reference);
-    std::vector<std::vector<double>> times(4), memory(4);
+    std::vector<Program> programs{Program::Player, Program::Bare, Program::PlayerScale2, Program::BareScale2};
+    if (!stage.reference.empty()) {
+        programs.push_back(Program::Reference);
+        programs.push_back(Program::ReferenceScale2);
+    }
+    std::vector<std::vector<double>> times(6), memory(6);
     double ms = 0, mib = 0;
     // One start of each, not counted: the files are in the page cache for all.
     for (const Program p : programs) stage.Measure(p, ms, mib);
     for (auto _ : state) {
+        // Every program once a round, in an order shuffled round by round (the same for
+        // every run of the benchmark). A start finds the memory the one before it freed, and
+        // on a virtual machine whose host takes back memory left unused, memory never
+        // used before costs far more to fault in: in a fixed order each program would
+        // always follow the same one and carry its share of that.
+        std::mt19937 shuffle(20081);
+        std::vector<Program> order = programs;
         for (int i = 0; i < runs; ++i) {
-            // Every program once a round; which one goes first turns round by round.
-            for (size_t k = 0; k < programs.size(); ++k) {
-                const Program p = programs[(static_cast<size_t>(i) + k) % programs.size()];
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (const Program p : order) {
                 if (!stage.Measure(p, ms, mib)) {
                     const std::string what = std::string(Name(p)) + " showed no window";
                     state.SkipWithError(what.c_str());
@@ -312,8 +327,10 @@ void BM_StartUpSideBySide(benchmark::State& state) {
     g_results.bareMiB = medianMemory(Program::Bare);
     g_results.scale2Ms = medianTime(Program::PlayerScale2);
     g_results.scale2MiB = medianMemory(Program::PlayerScale2);
+    g_results.bareScale2Ms = medianTime(Program::BareScale2);
     g_results.referenceMs = medianTime(Program::Reference);
     g_results.referenceMiB = medianMemory(Program::Reference);
+    g_results.referenceScale2Ms = medianTime(Program::ReferenceScale2);
     g_results.lessonMiB = stage.lessonBytes / (1024.0 * 1024.0);
     g_results.valid = true;
     state.counters["player_ms"] = g_results.playerMs;
@@ -322,6 +339,7 @@ void BM_StartUpSideBySide(benchmark::State& state) {
     state.counters["bare_MiB"] = g_results.bareMiB;
     state.counters["lesson_MiB"] = g_results.lessonMiB;
     state.counters["scale2_ms"] = g_results.scale2Ms;
+    state.counters["bare_scale2_ms"] = g_results.bareScale2Ms;
     if (g_results.referenceMs > 0) state.counters["reference_ms"] = g_results.referenceMs;
     state.counters["runs"] = runs;
 }
@@ -348,12 +366,17 @@ int main(int argc, char** argv) {
     const double scale2Ratio = r.scale2Ms / r.playerMs;
     std::printf("scale 2 (QT_SCALE_FACTOR=2): first paint %.0f ms, %.1f MiB; scale 2 / scale 1 = %.2f (goal: at most 1.30) %s\n",
                 r.scale2Ms, r.scale2MiB, scale2Ratio, scale2Ratio <= 1.3 ? "MET" : "NOT MET");
+    std::printf("bare window at scale 2: %.0f ms; its scale 2 / scale 1 = %.2f (what Qt itself pays for the larger "
+                "window)\n",
+                r.bareScale2Ms, r.bareScale2Ms / r.bareMs);
     if (r.referenceMs > 0) {
         const double before = r.referenceMs / r.bareMs;
         const double growth = timeRatio / before;
         std::printf("reference player: %.0f ms, %.1f MiB; its ratio to the bare window %.2f; this player's ratio / "
                     "the reference's = %.2f (goal: at most 1.10) %s\n",
                     r.referenceMs, r.referenceMiB, before, growth, growth <= 1.1 ? "MET" : "NOT MET");
+        std::printf("reference player at scale 2: %.0f ms; its scale 2 / scale 1 = %.2f\n", r.referenceScale2Ms,
+                    r.referenceScale2Ms / r.referenceMs);
     }
     return 0;
 }

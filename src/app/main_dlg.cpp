@@ -2,6 +2,7 @@
 
 #include "audio/tts_lib.h"
 #include "modules/module.h"
+#include "resources/skin_bitmaps.h"
 #include "settings/config.h"
 #include "settings/screen_fit.h"
 #include "settings/work_folder.h"
@@ -105,6 +106,16 @@ bool CMainDlg::CreateButtons() {
     return CreateImageButtons(*this, m_buttonDefs, &m_buttons);
 }
 
+namespace {
+constexpr int kBackgroundArt = 133;
+}
+
+void CMainDlg::PrefetchArtwork() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int ids[] = {kBackgroundArt};
+    PrefetchSkinImages(ids, screen ? screen->devicePixelRatio() : 1.0);
+}
+
 bool CMainDlg::InitDialog() {
     // A frameless window that the taskbar can still minimise.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
@@ -129,7 +140,7 @@ bool CMainDlg::InitDialog() {
     m_pDictDlg = new CDictDlg;
     m_pDictDlg->SetHost(m_services.Config().m_strDictionaryHost);
     m_pDictDlg->CreateDict(this);
-    if (!m_bmpBack.LoadBitmap(133)) return false;
+    if (!m_bmpBack.LoadBitmap(kBackgroundArt)) return false;
     if (!CreateButtons()) return false;
 
     const QRect pages = m_rcPages;

@@ -47,6 +47,9 @@ public:
     // files are fetched while the window paints). False when a bitmap, a button or a
     // page could not be made (the window does not show and no module is opened then).
     bool InitDialog();
+    // Starts decoding the window's background for the primary screen while the program
+    // sets itself up, so the first paint need not wait for it.
+    static void PrefetchArtwork();
 
     // The module switch to a registered module's index; start page inside it. A module
     // without a sheet does not open.

@@ -87,6 +87,7 @@ void CZelStudyApp::UnlockWorkFolder() {
 }
 
 bool CZelStudyApp::InitInstance() {
+    CMainDlg::PrefetchArtwork();
     // The working folder beside the program (or the user's cache folder).
     std::string failed;
     if (!InitWorkFolder(&failed)) {

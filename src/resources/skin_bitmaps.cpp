@@ -3,7 +3,18 @@
 #include "resources/art_manifest.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QString>
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 // The generated resource collection of the artwork; the library is static, so the
 // collection is registered explicitly before the first look-up.
@@ -15,24 +26,122 @@ static void InitArtResources() {
     (void)done;
 }
 
-QImage LoadSkinImage(int id, double ratio) {
+namespace {
+
+// Pictures from this size on get memory of their own, asked for in the kernel's large
+// pages: a page skin at ratio 2 is 10 MiB, and where each 4 KiB page costs a fault of its
+// own (on some virtual machines tens of microseconds), faulting it in page by page costs
+// more than decoding it.
+constexpr size_t kLargePicture = size_t(2) << 20;
+
+struct CMapping {
+    void* start;
+    size_t length;
+};
+
+void Unmap(void* info) {
+    auto* mapping = static_cast<CMapping*>(info);
+    ::munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// An RGB32 picture of width x height to decode into (the PNG reader fills a picture of
+// the right size and format in place); a null picture below kLargePicture or when no
+// memory could be mapped, and the reader makes its own.
+QImage BlankPicture(int width, int height) {
+    const size_t stride = size_t(width) * 4;
+    const size_t bytes = stride * size_t(height);
+    if (width <= 0 || height <= 0 || bytes < kLargePicture) return {};
+    const size_t align = size_t(2) << 20;
+    const size_t length = bytes + align;
+    void* start = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return {};
+    auto* aligned = reinterpret_cast<uchar*>((reinterpret_cast<uintptr_t>(start) + align - 1) & ~(align - 1));
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without it the picture is made all the same
+    return QImage(aligned, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB32, Unmap,
+                  new CMapping{start, length});
+}
+
+// The picture of resource id at picture ratio r, decoded from the embedded PNG and checked
+// against the manifest; the 1x picture when the one for r is missing or wrong.
+QImage DecodeSkinImage(int id, double r) {
     const ArtEntry* entry = FindArt(id);
     if (!entry) return {};
     InitArtResources();
-    const double r = ArtRatioFor(*entry, ratio);
-    QImage img(QStringLiteral(":/zelart/") + QString::fromStdString(ArtFileName(id, r)));
     const ArtPixels px = ArtPixelSize(*entry, r);
+    QImage img = BlankPicture(px.width, px.height);
+    QImageReader reader(QStringLiteral(":/zelart/") + QString::fromStdString(ArtFileName(id, r)));
+    if (!reader.read(&img)) img = QImage();
     if (img.isNull() || img.width() != px.width || img.height() != px.height)
-        return r == 1.0 ? QImage() : LoadSkinImage(id, 1.0);
+        return r == 1.0 ? QImage() : DecodeSkinImage(id, 1.0);
     if (img.format() != QImage::Format_RGB32) img = img.convertToFormat(QImage::Format_RGB32);
     img.setDevicePixelRatio(r);
     return img;
 }
 
+// Pictures being decoded ahead, by resource and picture ratio, and the threads decoding
+// them. The threads are joined when the program ends, before the embedded resources go.
+struct CPrefetch {
+    std::mutex lock;
+    std::map<std::pair<int, double>, std::shared_future<QImage>> pending;
+    std::vector<std::thread> threads;
+    ~CPrefetch() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+};
+
+CPrefetch& Prefetch() {
+    static CPrefetch prefetch;
+    return prefetch;
+}
+
+}  // namespace
+
+void PrefetchSkinImages(std::span<const int> ids, double ratio) {
+    InitArtResources();
+    std::vector<std::pair<int, double>> keys;
+    std::vector<std::promise<QImage>> promises;
+    CPrefetch& prefetch = Prefetch();
+    {
+        const std::lock_guard<std::mutex> hold(prefetch.lock);
+        for (int id : ids) {
+            const ArtEntry* entry = FindArt(id);
+            if (!entry) continue;
+            const std::pair<int, double> key{id, ArtRatioFor(*entry, ratio)};
+            if (prefetch.pending.count(key)) continue;
+            promises.emplace_back();
+            prefetch.pending[key] = promises.back().get_future().share();
+            keys.push_back(key);
+        }
+        if (keys.empty()) return;
+        prefetch.threads.emplace_back([keys, promises = std::move(promises)]() mutable {
+            for (size_t i = 0; i < keys.size(); ++i) promises[i].set_value(DecodeSkinImage(keys[i].first, keys[i].second));
+        });
+    }
+}
+
+QImage LoadSkinImage(int id, double ratio) {
+    const ArtEntry* entry = FindArt(id);
+    if (!entry) return {};
+    const double r = ArtRatioFor(*entry, ratio);
+    std::shared_future<QImage> ahead;
+    {
+        CPrefetch& prefetch = Prefetch();
+        const std::lock_guard<std::mutex> hold(prefetch.lock);
+        const auto it = prefetch.pending.find({id, r});
+        if (it != prefetch.pending.end()) {
+            ahead = it->second;
+            prefetch.pending.erase(it);
+        }
+    }
+    return ahead.valid() ? ahead.get() : DecodeSkinImage(id, r);
+}
+
 QPixmap LoadSkinBitmap(int id, double ratio) {
-    const QImage img = LoadSkinImage(id, ratio);
+    QImage img = LoadSkinImage(id, ratio);
     if (img.isNull()) return {};
-    return QPixmap::fromImage(img);
+    return QPixmap::fromImage(std::move(img));
 }
 
 double SkinRatioFor(int id, double ratio) {

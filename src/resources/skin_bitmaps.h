@@ -5,12 +5,19 @@
 #include <QPixmap>
 #include <QSize>
 #include <array>
+#include <span>
 
 // The picture of bitmap resource id, in 24-bit colour; a null image when there is none.
 // ratio: the device pixel ratio of the screen it is shown on. Above 1 the picture drawn
 // for that ratio comes back with its devicePixelRatio set: it paints at the manifest's
 // size with its own detail (the 1x picture when that one is missing).
+// A picture named by PrefetchSkinImages is handed over from its decoding (waiting for it
+// when it is not done yet) instead of being decoded again.
 QImage LoadSkinImage(int id, double ratio = 1.0);
+// Starts decoding the pictures of ids for a screen of ratio on a thread of their own, so
+// that start-up work goes on while they decode. The first LoadSkinImage of each (same id,
+// same picture ratio) takes it; pictures never asked for are dropped at exit.
+void PrefetchSkinImages(std::span<const int> ids, double ratio);
 QPixmap LoadSkinBitmap(int id, double ratio = 1.0);
 // Whether the program has bitmap resource id (without decoding it).
 bool HasSkinBitmap(int id);

@@ -35,16 +35,23 @@ QImage LabelStrip(const QImage& strip, const QString& label, const QFont& font) 
 CKsBitmap::CKsBitmap(const QImage& image) { SetImage(image); }
 
 bool CKsBitmap::LoadBitmap(int resId) {
-    const QImage img = LoadSkinImage(resId);
-    if (img.isNull()) return false;
-    SetImage(img);
+    const QSize size = SkinBitmapSize(resId);
+    if (size.isEmpty()) return false;
+    SetImage(QImage());
     m_nResId = resId;
+    m_size = size;
     return true;
+}
+
+const QImage& CKsBitmap::Image() const {
+    if (m_image.isNull() && m_nResId != 0) m_image = LoadSkinImage(m_nResId);
+    return m_image;
 }
 
 void CKsBitmap::SetImage(const QImage& image) {
     m_image = image;
     m_nResId = 0;
+    m_size = QSize();
     m_scaled = QImage();
     m_dScaledRatio = 1.0;
     m_keyed = QImage();
@@ -52,21 +59,22 @@ void CKsBitmap::SetImage(const QImage& image) {
 
 const QImage& CKsBitmap::ImageFor(const QPainter& dc) const {
     const double ratio = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
-    if (m_nResId == 0 || SkinRatioFor(m_nResId, ratio) == 1.0) return m_image;
+    if (m_nResId == 0 || SkinRatioFor(m_nResId, ratio) == 1.0) return Image();
     if (m_scaled.isNull() || SkinRatioFor(m_nResId, ratio) != m_dScaledRatio) {
         m_scaled = LoadSkinImage(m_nResId, ratio);
         m_dScaledRatio = m_scaled.isNull() ? 1.0 : m_scaled.devicePixelRatio();
     }
-    return m_scaled.isNull() ? m_image : m_scaled;
+    return m_scaled.isNull() ? Image() : m_scaled;
 }
 
 void CKsBitmap::DeleteObject() { SetImage(QImage()); }
 
 bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode rop) const {
-    if (m_image.isNull() || !dc.isActive()) return false;
+    if (IsNull() || !dc.isActive()) return false;
+    const QImage& image = ImageFor(dc);
+    if (image.isNull()) return false;
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(rop);
-    const QImage& image = ImageFor(dc);
     const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
     // A picture of a higher ratio than the device (2x on a 1.5 screen) is resampled, not cut to pixels.
     if (image.devicePixelRatio() > dc.device()->devicePixelRatioF()) dc.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -77,9 +85,10 @@ bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode
 }
 
 bool CKsBitmap::DrawTransparent(QPainter& dc, int x, int y, const QColor& colour) const {
-    if (m_image.isNull() || !dc.isActive()) return false;
+    if (IsNull() || !dc.isActive()) return false;
     const QRgb key = colour.rgb() & 0x00FFFFFFu;
     const QImage& source = ImageFor(dc);
+    if (source.isNull()) return false;
     if (m_keyed.isNull() || m_keyedColour != key || m_keyedFrom != source.cacheKey()) {
         m_keyed = MakeKeyedImage(source, key);
         m_keyed.setDevicePixelRatio(source.devicePixelRatio());

@@ -23,27 +23,30 @@ public:
     explicit CKsBitmap(const QImage& image);
     virtual ~CKsBitmap() = default;
 
-    // Loads bitmap resource id of the program; false when there is no such resource.
+    // Names bitmap resource id of the program; false when there is no such resource. It is
+    // decoded when first drawn, at the pixel ratio of the screen it is drawn on.
     bool LoadBitmap(int resId);
     void SetImage(const QImage& image);
     void DeleteObject();
-    bool IsNull() const { return m_image.isNull(); }
-    const QImage& Image() const { return m_image; }
+    bool IsNull() const { return m_nResId == 0 && m_image.isNull(); }
+    // The picture at 1x (a resource is decoded now if it was not yet).
+    const QImage& Image() const;
 
     // Copies the whole bitmap to (x, y). The default mode is a plain copy of every pixel.
     bool DrawBitmap(QPainter& dc, int x, int y,
                     QPainter::CompositionMode rop = QPainter::CompositionMode_Source) const;
     // Copies the whole bitmap to (x, y) leaving out the pixels of the given colour.
     bool DrawTransparent(QPainter& dc, int x, int y, const QColor& colour) const;
-    QSize GetBitmapSize() const { return m_image.size(); }
+    QSize GetBitmapSize() const { return m_nResId != 0 ? m_size : m_image.size(); }
 
 private:
     // The picture to draw on dc: for a resource on a scaled screen, the one drawn for that
     // pixel ratio (loaded when first needed); else m_image.
     const QImage& ImageFor(const QPainter& dc) const;
 
-    QImage m_image;
-    int m_nResId = 0;  // the resource loaded, 0 for an image set directly
+    mutable QImage m_image;  // for a resource, decoded when first needed
+    int m_nResId = 0;  // the resource named, 0 for an image set directly
+    QSize m_size;      // the resource's size (from the manifest)
     mutable QImage m_scaled;      // the resource at m_dScaledRatio (above 1)
     mutable double m_dScaledRatio = 1.0;
     // the last keyed copy, kept because pages draw the same mark with the same colour often

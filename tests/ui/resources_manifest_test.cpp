@@ -145,6 +145,39 @@ TEST(ArtManifest, SizesAndNamedSkinsNeedNoDecoding) {
     EXPECT_EQ(skin.Pixmap().size(), QSize(4, 3));
 }
 
+// A picture decoded ahead on its own thread is the one the loader would decode, at the
+// ratio asked for, handed out once; what was not asked ahead, or asked at another ratio,
+// is decoded as always. A named bitmap knows its size before it is decoded.
+TEST(ArtManifest, PicturesDecodedAheadAreTheLoadersOwn) {
+    const int ids[] = {132, 139, 99999};
+    PrefetchSkinImages(ids, 2.0);
+    PrefetchSkinImages(ids, 2.0);  // asked twice: decoded once, no second entry left behind
+    const QImage ahead = LoadSkinImage(132, 2.0);
+    const QImage again = LoadSkinImage(132, 2.0);
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_DOUBLE_EQ(ahead.devicePixelRatio(), 2.0);
+    EXPECT_EQ(ahead.size(), QSize(1728, 1464));
+    EXPECT_EQ(ahead, again);
+    EXPECT_NE(ahead.cacheKey(), again.cacheKey());
+    EXPECT_EQ(LoadSkinImage(139, 1.0).size(), QSize(126, 144));  // not the 2x one waiting
+    EXPECT_EQ(LoadSkinImage(139, 2.0).size(), QSize(252, 288));
+    EXPECT_TRUE(LoadSkinImage(99999, 2.0).isNull());
+
+    CKsBitmap bitmap;
+    EXPECT_FALSE(bitmap.LoadBitmap(99999));
+    EXPECT_TRUE(bitmap.IsNull());
+    ASSERT_TRUE(bitmap.LoadBitmap(133));
+    EXPECT_FALSE(bitmap.IsNull());
+    EXPECT_EQ(bitmap.GetBitmapSize(), QSize(1024, 768));
+    EXPECT_EQ(bitmap.Image(), LoadSkinImage(133));
+    QImage scaled(2048, 1536, QImage::Format_RGB32);
+    scaled.setDevicePixelRatio(2.0);
+    QPainter dc(&scaled);
+    ASSERT_TRUE(bitmap.DrawBitmap(dc, 0, 0));
+    dc.end();
+    EXPECT_EQ(scaled, LoadSkinImage(133, 2.0));
+}
+
 TEST(ArtManifest, StripsShowFourDistinctStates) {
     for (const ArtEntry& e : ArtManifest()) {
         if (ArtFaceCount(e.kind) != 4) continue;
