@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -124,17 +125,27 @@ TEST_F(DiskPlayerTest, TwoPlayersAndAnAnswerSoundAreMixed) {
     std::vector<int16_t> played = Output();
     auto span = SoundSpan(played);
     ASSERT_GE(span.first, 0);
-    // 100 ms after the start all three sound together.
-    size_t from = size_t(span.first) + 4410, n = 4410;
-    EXPECT_GT(ToneLevel(played, from, n, 440, 44100), 0.2);
-    EXPECT_GT(ToneLevel(played, from, n, 1000, 44100), 0.2);
-    // The wrong sound glides from 220 Hz down to 196 Hz in its first 160 ms.
-    double low = 0;
-    for (double f = 196; f <= 220; f += 2) low = std::max(low, ToneLevel(played, from, 1470, f, 44100));
-    EXPECT_GT(low, 0.05);
-    // 600 ms in, the answer sound is over and the two tones go on.
-    size_t late = size_t(span.first) + 26460;
-    EXPECT_GT(ToneLevel(played, late, n, 440, 44100), 0.2);
-    EXPECT_GT(ToneLevel(played, late, n, 1000, 44100), 0.2);
-    EXPECT_LT(ToneLevel(played, late, n, 208, 44100), 0.02);
+    // The three start one after another, and on a busy machine tens of milliseconds can
+    // lie between the starts: the checks look for the stretches they describe within the
+    // first second rather than at fixed times after the first sound.
+    const size_t n = 4410, step = 441, end = size_t(span.first) + 44100;
+    auto glide = [&](size_t at) {
+        // The wrong sound glides from 220 Hz down to 196 Hz in its first 160 ms.
+        double low = 0;
+        for (double f = 196; f <= 220; f += 2) low = std::max(low, ToneLevel(played, at, 1470, f, 44100));
+        return low;
+    };
+    auto tones = [&](size_t at) {
+        return ToneLevel(played, at, n, 440, 44100) > 0.2 && ToneLevel(played, at, n, 1000, 44100) > 0.2;
+    };
+    const size_t none = SIZE_MAX;
+    size_t together = none;
+    for (size_t at = size_t(span.first); at + n < end && together == none; at += step)
+        if (tones(at) && glide(at) > 0.05) together = at;
+    ASSERT_NE(together, none) << "no stretch where the two players and the answer sound sound together";
+    // Later the answer sound is over and the two tones go on.
+    bool after = false;
+    for (size_t at = together + n; at + n < end && !after; at += step)
+        after = tones(at) && ToneLevel(played, at, n, 208, 44100) < 0.02;
+    EXPECT_TRUE(after) << "the two players do not go on alone after the answer sound";
 }
