@@ -3,7 +3,9 @@
 #include "text/strutil.h"
 #include "ui/qt_text.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 
@@ -57,10 +59,15 @@ void CDictDlg::ShowDict(int show) {
     resize(kDictWidth, kDictHeight);
     m_browser.SetResizable(false);
     if (show) {
+        // The page's view hands every key press to the web engine, and the engine gives
+        // an unhandled Escape back only now and then (under X, only its release): Escape
+        // is caught on its way to any widget of this window while the window is up.
+        qApp->installEventFilter(this);
         this->show();
         raise();
         activateWindow();
     } else {
+        qApp->removeEventFilter(this);
         hide();
         // A closed dictionary keeps no page (nor its renderer process); the next look-up
         // loads it again.
@@ -75,6 +82,17 @@ void CDictDlg::LookUp(const std::string& wordCp949, int show) {
 }
 
 void CDictDlg::reject() { ShowDict(0); }
+
+bool CDictDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && isVisible()) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void CDictDlg::closeEvent(QCloseEvent* event) {
     event->ignore();

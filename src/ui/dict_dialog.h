@@ -35,6 +35,8 @@ public slots:
     void reject() override;
 
 protected:
+    // Escape for any widget of the window, the page's view included.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -2,7 +2,9 @@
 # The player keeps its one native window: under its own Xvfb (no window manager) the main
 # window's X id is the same before and after the first web pages show (the RC page, the SS
 # lecture, then the dictionary, each opened by a real click on its button), and exactly
-# one viewable top-level window has the main window's size.
+# one viewable top-level window has the main window's size. Then, with the caret in the
+# dictionary's search box and a word typed there, Escape hides the dictionary (the web view
+# hands keys to the engine, which under X gives only the key's release back).
 #   one_window_test.sh BIN_DIR SAMPLE_COURSE_DIR
 set -eu
 BIN=$1
@@ -113,6 +115,24 @@ for step in "RC 15 178 Rc_onlineStudy" "SS 15 106 SS_Lect_OnlineStudy" "dictiona
     echo "one_window_test: main window $NOW after $1"
     shot "after-$1"
 done
+
+# The dictionary window (the last step opened it; its caption is "사전" in UTF-8): its
+# search box takes the keyboard.
+DICT_TITLE=$(printf '\354\202\254\354\240\204')
+dictionary_up() { xdotool search --onlyvisible --name "$DICT_TITLE" | head -n1; }
+DICT=$(dictionary_up)
+[ -n "$DICT" ] || fail "the dictionary window is not up"
+xdotool windowfocus --sync "$DICT"
+set -- $(origin "$DICT")
+xdotool mousemove $(($1 + 100)) $(($2 + 79)) click 1
+sleep 0.5
+xdotool type --delay 50 app
+sleep 0.5
+shot dictionary-typed
+xdotool key Escape
+for _ in $(seq 1 50); do [ -z "$(dictionary_up)" ] && break; sleep 0.1; done
+[ -z "$(dictionary_up)" ] || fail "Escape in the dictionary's search box did not hide it"
+echo "one_window_test: Escape hid the dictionary"
 
 kill -TERM "$PLAYER"
 wait "$PLAYER" || fail "the player did not end cleanly on SIGTERM"
