@@ -1,6 +1,7 @@
 // Small helpers shared by test programs that wait for another thread or read a file back.
 #pragma once
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,18 @@ inline bool WaitUntil(const std::function<bool()>& ready, int limitMs = 10000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return ready();
+}
+
+// Where a test saves a screenshot for a person to look at: $ZEL_SHOTS_DIR/<folder>/<name>
+// when that is set, else under "zelstudy-shots" in the system's temporary folder. The
+// folder is made.
+inline std::filesystem::path ShotPath(const std::string& folder, const std::string& name) {
+    const char* dir = std::getenv("ZEL_SHOTS_DIR");
+    const std::filesystem::path base =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "zelstudy-shots";
+    std::error_code ec;
+    std::filesystem::create_directories(base / folder, ec);
+    return base / folder / name;
 }
 
 // The whole file as bytes (empty when it cannot be read).

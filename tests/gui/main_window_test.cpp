@@ -806,9 +806,8 @@ TEST_F(PlayerRunTest, WhatTheLearnerDidWhileTheServerWasDownArrivesAfterARestart
         EXPECT_EQ(dlg.Services().Transfers().UnsentCount(), 4);
         // The note beside the title counts them.
         dlg.repaint();
-        fs::create_directories("/work/shots/outbox");
         const QImage shot = dlg.grab().toImage();
-        shot.save("/work/shots/outbox/title_note.png");
+        shot.save(QString::fromStdString(ShotPath("outbox", "title_note.png").string()));
         EXPECT_EQ(shot.pixelColor(700, 12), QColor(255, 255, 224));  // the note's box is there
     });
     EXPECT_EQ(first.Run(), 0);
@@ -955,8 +954,7 @@ TEST_F(PlayerRunTest, TransferKeepsPaintingWithInputBlocked) {
         EXPECT_FALSE(dlg.Services().Transfers().IsRunning());
         EXPECT_FALSE(dlg.Services().Transfers().IsInputBlocked());
         EXPECT_EQ(dlg.Services().Transfers().NoteText(), "");
-        fs::create_directories("/work/shots/seam");
-        shot.save("/work/shots/seam/transfer_note.png");
+        shot.save(QString::fromStdString(ShotPath("seam", "transfer_note.png").string()));
         // Input works again.
         QTest::mouseClick(dlg.Button(IDC_VS), Qt::LeftButton);
         EXPECT_EQ(dlg.m_nCurModule, MODULE_VS);

@@ -87,8 +87,7 @@ class LsRecTest : public LsFixture {
     QImage Shot(const std::string& name) {
         QApplication::processEvents();
         QImage img = m_page->grab().toImage();
-        fs::create_directories("/work/shots/ls");
-        img.save(QString::fromStdString("/work/shots/ls/" + name + ".png"));
+        img.save(QString::fromStdString(ShotPath("ls", name + ".png").string()));
         return img;
     }
 

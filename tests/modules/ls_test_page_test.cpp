@@ -3,6 +3,7 @@
 // speaking the question through the real text-to-speech server, the passage window, and
 // screenshots.
 #include "grab_support.h"
+#include "../test_support.h"
 #include "ls_test_support.h"
 #include "modules/ls/ls_test_page.h"
 #include "modules/ls/ls_topic_view.h"
@@ -47,8 +48,7 @@ class LsTestPageTest : public LsFixture {
     QImage Shot(QWidget* w, const std::string& name) {
         QApplication::processEvents();
         QImage img = w->grab().toImage();
-        fs::create_directories("/work/shots/ls");
-        img.save(QString::fromStdString("/work/shots/ls/" + name + ".png"));
+        img.save(QString::fromStdString(ShotPath("ls", name + ".png").string()));
         return img;
     }
 

@@ -46,12 +46,9 @@ inline std::string K(const char* utf8) {
     return Utf8ToCp949(utf8);
 }
 
-// Saves a screenshot of the page under /work/shots/ss for a person to look at.
+// Saves a screenshot of the page for a person to look at (ShotPath's folder "ss").
 inline void Shot(QWidget* page, const std::string& name) {
-    const fs::path dir = "/work/shots/ss";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    page->grab().save(QString::fromStdString((dir / name).string()));
+    page->grab().save(QString::fromStdString(ShotPath("ss", name).string()));
 }
 
 class Window : public CTestMainWindow {

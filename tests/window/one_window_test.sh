@@ -21,10 +21,10 @@ cleanup() {
     rm -rf "$ROOT"
 }
 trap cleanup EXIT
-# With ZEL_SHOTS set, screenshots of the display go there (after each step, and on failure).
+# With ZEL_SHOTS_DIR set, screenshots of the display go there (after each step, and on failure).
 shot() {
-    [ -n "${ZEL_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null &&
-        mkdir -p "$ZEL_SHOTS" && import -display "$DISPLAY" -window root "$ZEL_SHOTS/$1.png" 2>/dev/null
+    [ -n "${ZEL_SHOTS_DIR:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null &&
+        mkdir -p "$ZEL_SHOTS_DIR" && import -display "$DISPLAY" -window root "$ZEL_SHOTS_DIR/$1.png" 2>/dev/null
     return 0
 }
 fail() {
