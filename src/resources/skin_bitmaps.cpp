@@ -129,13 +129,20 @@ QImage LoadSkinImage(int id, double ratio) {
     {
         CPrefetch& prefetch = Prefetch();
         const std::lock_guard<std::mutex> hold(prefetch.lock);
-        const auto it = prefetch.pending.find({id, r});
-        if (it != prefetch.pending.end()) {
-            ahead = it->second;
-            prefetch.pending.erase(it);
+        // The picture asked for is taken; one decoded ahead at another ratio is dropped, as
+        // the screen turned out to need this one (it would otherwise wait for the whole run).
+        for (auto it = prefetch.pending.lower_bound({id, 0.0}); it != prefetch.pending.end() && it->first.first == id;) {
+            if (it->first.second == r) ahead = it->second;
+            it = prefetch.pending.erase(it);
         }
     }
     return ahead.valid() ? ahead.get() : DecodeSkinImage(id, r);
+}
+
+size_t SkinImagesDecodedAhead() {
+    CPrefetch& prefetch = Prefetch();
+    const std::lock_guard<std::mutex> hold(prefetch.lock);
+    return prefetch.pending.size();
 }
 
 QPixmap LoadSkinBitmap(int id, double ratio) {

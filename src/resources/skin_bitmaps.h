@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <array>
+#include <cstddef>
 #include <span>
 
 // The picture of bitmap resource id, in 24-bit colour; a null image when there is none.
@@ -16,8 +17,11 @@
 QImage LoadSkinImage(int id, double ratio = 1.0);
 // Starts decoding the pictures of ids for a screen of ratio on a thread of their own, so
 // that start-up work goes on while they decode. The first LoadSkinImage of each (same id,
-// same picture ratio) takes it; pictures never asked for are dropped at exit.
+// same picture ratio) takes it; one asked for at another ratio is dropped then, and
+// pictures never asked for are dropped at exit.
 void PrefetchSkinImages(std::span<const int> ids, double ratio);
+// How many pictures decoded ahead wait to be taken.
+size_t SkinImagesDecodedAhead();
 QPixmap LoadSkinBitmap(int id, double ratio = 1.0);
 // Whether the program has bitmap resource id (without decoding it).
 bool HasSkinBitmap(int id);

@@ -149,6 +149,7 @@ TEST(ArtManifest, SizesAndNamedSkinsNeedNoDecoding) {
 // ratio asked for, handed out once; what was not asked ahead, or asked at another ratio,
 // is decoded as always. A named bitmap knows its size before it is decoded.
 TEST(ArtManifest, PicturesDecodedAheadAreTheLoadersOwn) {
+    const size_t waiting = SkinImagesDecodedAhead();  // what other tests of this program left
     const int ids[] = {132, 139, 99999};
     PrefetchSkinImages(ids, 2.0);
     PrefetchSkinImages(ids, 2.0);  // asked twice: decoded once, no second entry left behind
@@ -159,7 +160,11 @@ TEST(ArtManifest, PicturesDecodedAheadAreTheLoadersOwn) {
     EXPECT_EQ(ahead.size(), QSize(1728, 1464));
     EXPECT_EQ(ahead, again);
     EXPECT_NE(ahead.cacheKey(), again.cacheKey());
-    EXPECT_EQ(LoadSkinImage(139, 1.0).size(), QSize(126, 144));  // not the 2x one waiting
+    EXPECT_EQ(SkinImagesDecodedAhead(), waiting + 1);  // 139 at ratio 2
+    // Asked at ratio 1 (the screen was not what the prefetch thought): the 1x picture, and
+    // the 2x one decoded ahead no longer waits.
+    EXPECT_EQ(LoadSkinImage(139, 1.0).size(), QSize(126, 144));
+    EXPECT_EQ(SkinImagesDecodedAhead(), waiting);
     EXPECT_EQ(LoadSkinImage(139, 2.0).size(), QSize(252, 288));
     EXPECT_TRUE(LoadSkinImage(99999, 2.0).isNull());
 
