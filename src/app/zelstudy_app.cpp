@@ -1,6 +1,7 @@
 #include "app/zelstudy_app.h"
 
 #include "app/main_dlg.h"
+#include "resources/skin_bitmaps.h"
 #include "settings/config.h"
 #include "settings/work_folder.h"
 #include "audio/mp3_encoder.h"
@@ -52,6 +53,7 @@ int CZelStudyApp::Run() {
         ran = false;
     }
     ExitInstance();
+    FinishSkinPrefetch();
     return ran || m_bEnding ? 0 : 1;
 }
 

@@ -85,8 +85,14 @@ struct CPrefetch {
     std::mutex lock;
     std::map<std::pair<int, double>, std::shared_future<QImage>> pending;
     std::vector<std::thread> threads;
-    ~CPrefetch() {
-        for (std::thread& t : threads)
+    ~CPrefetch() { Join(); }
+    void Join() {
+        std::vector<std::thread> running;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            running.swap(threads);
+        }
+        for (std::thread& t : running)
             if (t.joinable()) t.join();
     }
 };
@@ -138,6 +144,8 @@ QImage LoadSkinImage(int id, double ratio) {
     }
     return ahead.valid() ? ahead.get() : DecodeSkinImage(id, r);
 }
+
+void FinishSkinPrefetch() { Prefetch().Join(); }
 
 size_t SkinImagesDecodedAhead() {
     CPrefetch& prefetch = Prefetch();

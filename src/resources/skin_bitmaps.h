@@ -22,6 +22,10 @@ QImage LoadSkinImage(int id, double ratio = 1.0);
 void PrefetchSkinImages(std::span<const int> ids, double ratio);
 // How many pictures decoded ahead wait to be taken.
 size_t SkinImagesDecodedAhead();
+// Waits until every picture being decoded ahead is done (they stay to be taken). The
+// program calls it before its application object goes, so no decoding runs while Qt
+// takes itself down.
+void FinishSkinPrefetch();
 QPixmap LoadSkinBitmap(int id, double ratio = 1.0);
 // Whether the program has bitmap resource id (without decoding it).
 bool HasSkinBitmap(int id);

@@ -153,6 +153,8 @@ TEST(ArtManifest, PicturesDecodedAheadAreTheLoadersOwn) {
     const int ids[] = {132, 139, 99999};
     PrefetchSkinImages(ids, 2.0);
     PrefetchSkinImages(ids, 2.0);  // asked twice: decoded once, no second entry left behind
+    FinishSkinPrefetch();          // the decoding is over; the pictures still wait to be taken
+    EXPECT_EQ(SkinImagesDecodedAhead(), waiting + 2);
     const QImage ahead = LoadSkinImage(132, 2.0);
     const QImage again = LoadSkinImage(132, 2.0);
     ASSERT_FALSE(ahead.isNull());
