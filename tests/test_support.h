@@ -1,5 +1,10 @@
 // Small helpers shared by test programs that wait for another thread or read a file back.
 #pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +34,23 @@ inline std::filesystem::path ShotPath(const std::string& folder, const std::stri
     std::error_code ec;
     std::filesystem::create_directories(base / folder, ec);
     return base / folder / name;
+}
+
+// A loopback port that was free when asked (nothing holds it afterwards); 0 when none
+// could be had.
+inline int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
 }
 
 // The whole file as bytes (empty when it cannot be read).

@@ -4,6 +4,7 @@
 // the application object, the main window and the program's signal handling) against a
 // study server, and is put into each state before the signal.
 #include <gtest/gtest.h>
+#include "../test_support.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -126,19 +127,6 @@ struct Child {
     }
 };
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // A server that takes connections and never answers: a transfer to it stalls.
 struct SilentServer {

@@ -136,7 +136,9 @@ TEST_F(StudyPgTest, TheDatabaseStoppedUnderLoadGivesNoTrueAndIsUsedAgainAtOnce) 
                 EXPECT_EQ(at.status, 503) << "client " << c;
                 ++refusedWhileDown;
             }
-            if (at.start >= up) EXPECT_TRUE(at.isTrue) << "client " << c << " attempt " << at.n << " after the return";
+            if (at.start >= up) {
+                EXPECT_TRUE(at.isTrue) << "client " << c << " attempt " << at.n << " after the return";
+            }
             if (at.isTrue && at.start >= up && !recovered) {
                 recovered = true;
                 slowest = std::max(slowest, std::chrono::duration<double>(at.end - up).count());

@@ -2,6 +2,7 @@
 // PostgreSQL database, and requests to a given port.
 #pragma once
 #include <arpa/inet.h>
+#include "../test_support.h"
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -185,20 +186,6 @@ inline std::vector<int> SimultaneousGets(const std::vector<std::pair<int, std::s
     return status;
 }
 
-// A free loopback port (free when asked; nothing holds it).
-inline int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
 
 // Runs a shell command; true when it exits 0.
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
