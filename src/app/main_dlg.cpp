@@ -37,6 +37,9 @@ constexpr int kModuleButtonX = 15;
 constexpr int kModuleButtonTop = 34;
 constexpr int kModuleButtonStep = 36;
 
+// The window's background (bitmap 133).
+constexpr int kBackgroundArt = 133;
+
 // The window's own buttons: id, bitmap at start, top-left corner.
 constexpr CImageButtonDef kButtons[] = {
     {CMainDlg::IDC_PAGE0, 142, 15, 263},   {CMainDlg::IDC_PAGE1, 140, 15, 300},
@@ -106,10 +109,6 @@ bool CMainDlg::CreateButtons() {
     return CreateImageButtons(*this, m_buttonDefs, &m_buttons);
 }
 
-namespace {
-constexpr int kBackgroundArt = 133;
-}
-
 void CMainDlg::PrefetchArtwork() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int ids[] = {kBackgroundArt};
@@ -158,15 +157,18 @@ bool CMainDlg::InitDialog() {
     // while they come, its caption naming each download at once, and the module opens
     // when they are there.
     show();
-    const int noteDelay = m_services.Transfers().m_nNoteDelayMs;
-    m_services.Transfers().m_nNoteDelayMs = 0;
+    CZeTransferRunner& transfers = m_services.Transfers();
+    const CConfig& config = m_services.Config();
+    const CStudyInfo& info = m_services.StudyInfo();
+    const int noteDelay = transfers.m_nNoteDelayMs;
+    transfers.m_nNoteDelayMs = 0;
     // What an earlier run could not send goes first, before the first module's files.
-    if (m_services.Config().m_bResendUnsent && m_services.Config().m_bNetwork && !m_services.Config().m_bKestoHome && m_services.StudyInfo().m_nEditable != 0 &&
-        m_services.Transfers().Outbox().Open(DefaultOutboxRoot(), m_services.Config().m_strStudyServer, m_services.StudyInfo().m_strId))
-        Guarded([&] { m_services.Transfers().ResendOutbox(); });
-    m_nUnsent = m_services.Transfers().UnsentCount();
-    Guarded([&] { OpenModule(m_services.StudyInfo().m_nLect, 0); });
-    m_services.Transfers().m_nNoteDelayMs = noteDelay;
+    if (config.m_bResendUnsent && config.m_bNetwork && !config.m_bKestoHome && info.m_nEditable != 0 &&
+        transfers.Outbox().Open(DefaultOutboxRoot(), config.m_strStudyServer, info.m_strId))
+        Guarded([&] { transfers.ResendOutbox(); });
+    m_nUnsent = transfers.UnsentCount();
+    Guarded([&] { OpenModule(info.m_nLect, 0); });
+    transfers.m_nNoteDelayMs = noteDelay;
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "resources/contrast.h"
 #include "resources/skin_bitmaps.h"
 
+#include <type_traits>
+
 QImage MakeKeyedImage(const QImage& image, QRgb key) {
     if (image.isNull()) return {};
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -32,6 +34,23 @@ QImage LabelStrip(const QImage& strip, const QString& label, const QFont& font) 
     return out;
 }
 
+namespace {
+template <class Picture>
+void DrawAtItsRatio(QPainter& dc, int x, int y, const Picture& picture) {
+    const double device = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (picture.devicePixelRatio() > device) dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    if constexpr (std::is_same_v<Picture, QImage>)
+        dc.drawImage(x, y, picture);
+    else
+        dc.drawPixmap(x, y, picture);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+} // namespace
+
+void DrawArt(QPainter& dc, int x, int y, const QImage& picture) { DrawAtItsRatio(dc, x, y, picture); }
+void DrawArt(QPainter& dc, int x, int y, const QPixmap& picture) { DrawAtItsRatio(dc, x, y, picture); }
+
 CKsBitmap::CKsBitmap(const QImage& image) { SetImage(image); }
 
 bool CKsBitmap::LoadBitmap(int resId) {
@@ -59,8 +78,9 @@ void CKsBitmap::SetImage(const QImage& image) {
 
 const QImage& CKsBitmap::ImageFor(const QPainter& dc) const {
     const double ratio = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
-    if (m_nResId == 0 || SkinRatioFor(m_nResId, ratio) == 1.0) return Image();
-    if (m_scaled.isNull() || SkinRatioFor(m_nResId, ratio) != m_dScaledRatio) {
+    const double pictureRatio = m_nResId != 0 ? SkinRatioFor(m_nResId, ratio) : 1.0;
+    if (pictureRatio == 1.0) return Image();
+    if (m_scaled.isNull() || pictureRatio != m_dScaledRatio) {
         m_scaled = LoadSkinImage(m_nResId, ratio);
         m_dScaledRatio = m_scaled.isNull() ? 1.0 : m_scaled.devicePixelRatio();
     }
@@ -75,11 +95,7 @@ bool CKsBitmap::DrawBitmap(QPainter& dc, int x, int y, QPainter::CompositionMode
     if (image.isNull()) return false;
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(rop);
-    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
-    // A picture of a higher ratio than the device (2x on a 1.5 screen) is resampled, not cut to pixels.
-    if (image.devicePixelRatio() > dc.device()->devicePixelRatioF()) dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(x, y, image);
-    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    DrawArt(dc, x, y, image);
     dc.setCompositionMode(old);
     return true;
 }
@@ -97,10 +113,7 @@ bool CKsBitmap::DrawTransparent(QPainter& dc, int x, int y, const QColor& colour
     }
     const QPainter::CompositionMode old = dc.compositionMode();
     dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_keyed.devicePixelRatio() > dc.device()->devicePixelRatioF()) dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(x, y, m_keyed);
-    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    DrawArt(dc, x, y, m_keyed);
     dc.setCompositionMode(old);
     return true;
 }

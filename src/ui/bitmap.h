@@ -6,6 +6,7 @@
 #include <QString>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QSize>
 
 // The picture with every pixel of colour key made fully transparent (the mask of a
@@ -16,6 +17,12 @@ QImage MakeKeyedImage(const QImage& image, QRgb key);
 // or white, whichever stands out more from the colour at that image's centre. Buttons that
 // share one strip (the numbered check boxes) get their own caption this way.
 QImage LabelStrip(const QImage& strip, const QString& label, const QFont& font);
+
+// Draws picture at (x, y) at its own pixel ratio: the manifest's size with its own detail.
+// One of a higher ratio than the device (2x on a 1.5 screen) is resampled smoothly rather
+// than cut to pixels; the painter's hints stay as they were.
+void DrawArt(QPainter& dc, int x, int y, const QImage& picture);
+void DrawArt(QPainter& dc, int x, int y, const QPixmap& picture);
 
 class CKsBitmap {
 public:

@@ -1,5 +1,6 @@
 #include "ui/image_button.h"
 
+#include "ui/bitmap.h"
 #include "ui/dialog.h"
 
 #include "resources/skin_bitmaps.h"
@@ -134,9 +135,7 @@ void CKsImgButton::paintEvent(QPaintEvent*) {
         QPainter p(this);
         const QImage& img = m_faces[face];
         const QSize size = img.deviceIndependentSize().toSize();  // drawn at its own ratio's detail
-        // A picture of a higher ratio (2x on a 1.5 screen) is resampled, not cut to pixels.
-        if (img.devicePixelRatio() > devicePixelRatioF()) p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage((width() - size.width()) / 2, (height() - size.height()) / 2, img);
+        DrawArt(p, (width() - size.width()) / 2, (height() - size.height()) / 2, img);
     } catch (const std::exception&) {
         // a failed paint leaves the button as it was
     }

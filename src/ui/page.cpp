@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include "ui/bitmap.h"
 #include "ui/sheet.h"
 
 #include <QPainter>
@@ -13,11 +14,7 @@ void CZePage::DrawPage(QPainter& dc) {
     // The skin with the detail of the screen the page shows on.
     if (m_bmpSkin.isNull()) return;
     const double ratio = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
-    const QPixmap& skin = m_bmpSkin.Pixmap(ratio);
-    const bool smooth = dc.testRenderHint(QPainter::SmoothPixmapTransform);
-    if (skin.devicePixelRatio() > ratio) dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawPixmap(0, 0, skin);
-    dc.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    DrawArt(dc, 0, 0, m_bmpSkin.Pixmap(ratio));
 }
 
 int CZePage::CreatePage(QWidget* parent, const QRect& rect) {
